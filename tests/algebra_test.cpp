@@ -101,6 +101,15 @@ struct Case {
   std::string identities;
 };
 
+// x + y + x as one node of three operands, as the reader of code writes a
+// sum too long to nest: read left to right, (x + y) + x.
+const std::string kThreeTerms =
+    R"({"op":"Add","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"},)"
+    R"({"op":"FreeVariable","name":"x"}]})";
+const std::string kFourFactors =
+    R"({"op":"Multiply","args":[{"op":"FreeVariable","name":"x"},{"op":"FreeVariable","name":"y"},)"
+    R"({"op":"FreeVariable","name":"x"},{"op":"Constant","value":3}]})";
+
 const std::vector<Case>& proven_cases() {
   static const std::vector<Case> cases = {
       // Rearrangements: nothing listed.
@@ -199,6 +208,23 @@ TEST(AlgebraTest, ProvenPairsNameTheirIdentitiesAndConditions) {
   }
 }
 
+// Sums and products of many operands in one node are proven as the chains of
+// binary nodes they stand for. (The function evaluator of a result's function
+// views takes two operands, so they stay out of the random points above.)
+TEST(AlgebraTest, SumsAndProductsOfManyOperandsAreProvenAsTheirChains) {
+  const Case cases[] = {
+      {kThreeTerms, "tex:2·x + y", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", "[]"},
+      {kFourFactors, "tex:3·x^2·y", QZ_STATUS_ALGEBRAIC_EQUALITY, "EXACT_EQUALITY", "[]", R"(["INTEGER_POWERS"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.theory + " | " + c.implementation);
+    const Verdict verdict = verify(c.theory, c.implementation);
+    EXPECT_EQ(verdict.status, c.status);
+    EXPECT_EQ(member(verdict, "assumptions"), c.assumptions);
+    EXPECT_EQ(identities(verdict), c.identities);
+  }
+}
+
 // Pairs the table does not prove: a witness where they differ, and nothing
 // claimed where they are equal by identities beyond it.
 TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
@@ -208,6 +234,8 @@ TEST(AlgebraTest, FalseIdentitiesAreNeverProven) {
     QZ_Status status;
   } cases[] = {
       {R"(tex:\sqrt{x^2})", "tex:x", QZ_STATUS_DIVERGED},
+      {kThreeTerms, "tex:x + y", QZ_STATUS_DIVERGED},
+      {kFourFactors, "tex:3·x·y", QZ_STATUS_DIVERGED},
       {R"(tex:\exp(a+b))", R"(tex:\exp(a)+\exp(b))", QZ_STATUS_DIVERGED},
       {R"(tex:\log(a·b))", R"(tex:\log(a)·\log(b))", QZ_STATUS_DIVERGED},
       {"tex:(a+b)^2", "tex:a^2+b^2", QZ_STATUS_DIVERGED},

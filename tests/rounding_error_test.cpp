@@ -105,6 +105,32 @@ std::string one_pass_variance() {
               node("Subtract", kN, constant("1")));
 }
 
+// x·1.5 + x·2.5 - x·3.5 + ... of `count` terms written out, every third
+// subtracted (as a negated term, as the code reader writes a - b in a long
+// sum), as one node: the code adds them left to right.
+std::string written_out_sum(int count) {
+  std::vector<std::string> terms;
+  for (int k = 1; k <= count; ++k) {
+    const std::string term = node("Multiply", kX, constant(std::to_string(k) + ".5"));
+    terms.push_back(k % 3 == 0 ? R"({"op":"Negate","args":[)" + term + "]}" : term);
+  }
+  return many("Add", terms);
+}
+
+// 1 + x + x + ... with `count` x: left to right each x is rounded away
+// against the 1 before it, which a pairwise sum would add up first.
+std::string one_then_small_terms(int count) {
+  std::vector<std::string> terms{constant("1")};
+  for (int k = 0; k < count; ++k) terms.push_back(kX);
+  return many("Add", terms);
+}
+
+std::string alternating_product(int count) {
+  std::vector<std::string> factors;
+  for (int k = 0; k < count; ++k) factors.push_back(k % 2 == 0 ? kX : R"({"op":"FreeVariable","name":"y"})");
+  return many("Multiply", factors);
+}
+
 std::vector<Row> rows() {
   const Range x_small{"x", 1e-12, 1e-3, "", false};
   return {
@@ -144,6 +170,12 @@ std::vector<Row> rows() {
        {{"x", 1e-308, 1e308, "", false}}, 20},
       {"sqrt(1 + x) near the largest double", call("sqrt", node("Add", constant("1"), kX)),
        {{"x", 1e300, 1e308, "", false}}, 20},
+      // Sums and products of many terms, as one node each: the bound is of
+      // the code's own left-to-right order, each addition rounded once.
+      {"200 terms written out", written_out_sum(200), {{"x", 1.0, 2.0, "", false}}, 100},
+      {"1 + x + ... + x left to right", one_then_small_terms(200), {{"x", 1e-17, 1e-16, "", false}}, 10},
+      {"a product of 60 factors", alternating_product(60),
+       {{"x", 0.5, 2.0, "", false}, {"y", 0.5, 2.0, "", false}}, 50},
   };
 }
 
@@ -180,6 +212,24 @@ TEST(RoundingErrorTest, EveryBoundHoldsAtRandomInputsAndIsWithinItsFactorOfTheLa
     }
     EXPECT_GT(largest, 0.0);
     EXPECT_LE(bound, row.factor * largest) << "bound " << bound << ", largest seen " << largest;
+  }
+}
+
+// A sum of many terms is read and evaluated link by link, never by a
+// recursion as deep as its count of terms: 20,000 terms are bounded (the
+// search's budget may end it early, which loosens the bound, never lowers
+// it below the error), and the bound holds at the box's ends.
+TEST(RoundingErrorTest, ASumOfTwentyThousandTermsIsBoundedLeftToRight) {
+  const std::string ir = one_then_small_terms(20'000);
+  const json::Value record = bound_record(ir, R"({"x":[1e-17,1e-16]})");
+  ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record).substr(0, 400);
+  const json::Value parsed = json::parse(ir);
+  for (double x : {1e-17, 1e-16}) {
+    Point point;
+    point.scalars["x"] = x;
+    const double seen = error_at(parsed, point, Order::LeftFold);
+    EXPECT_GT(seen, 0.0);
+    EXPECT_LE(seen, bound_of(record));
   }
 }
 

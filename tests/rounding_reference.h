@@ -121,6 +121,17 @@ inline double code_value(const json::Value& ir, Point& point, Order order) {
     if (name == "sin") return std::sin(x);
     return std::sqrt(x);
   }
+  const json::Array& operands = ir.get("args")->as_array();
+  if (operands.size() > 2) {
+    // A sum or product of many terms written as one node: left to right,
+    // as the code wrote it, whatever the order asked of sums over arrays.
+    double s = code_value(operands[0], point, order);
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+      const double t = code_value(operands[i], point, order);
+      s = op == "Add" ? s + t : s * t;
+    }
+    return s;
+  }
   const double a = code_value(arg(ir, 0), point, order);
   if (order == Order::FoldFromStart && op == "Add" && op_of(arg(ir, 1)) == "FiniteSum") {
     return fold(arg(ir, 1), a, point);
@@ -175,6 +186,19 @@ inline void exact_value(mpfr_t out, const json::Value& ir, Point& point) {
   }
   Exact a;
   exact_value(a.value, arg(ir, 0), point);
+  if (const json::Array& operands = ir.get("args")->as_array(); operands.size() > 2) {
+    Exact term;
+    mpfr_set(out, a.value, MPFR_RNDN);
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+      exact_value(term.value, operands[i], point);
+      if (op == "Add") {
+        mpfr_add(out, out, term.value, MPFR_RNDN);
+      } else {
+        mpfr_mul(out, out, term.value, MPFR_RNDN);
+      }
+    }
+    return;
+  }
   if (op == "Negate") return void(mpfr_neg(out, a.value, MPFR_RNDN));
   if (op == "FunctionCall") {
     const std::string name(ir.get("name")->as_string().view());
@@ -211,6 +235,12 @@ inline const std::string kXi = R"({"op":"IndexedValue","name":"x","indices":[{"o
 
 inline std::string node(const std::string& op, const std::string& a, const std::string& b) {
   return R"({"op":")" + op + R"(","args":[)" + a + "," + b + "]}";
+}
+// An operation of any number of operands, written as one node.
+inline std::string many(const std::string& op, const std::vector<std::string>& operands) {
+  std::string out = R"({"op":")" + op + R"(","args":[)";
+  for (std::size_t i = 0; i < operands.size(); ++i) out += (i > 0 ? "," : "") + operands[i];
+  return out + "]}";
 }
 inline std::string call(const std::string& name, const std::string& a) {
   return R"({"op":"FunctionCall","name":")" + name + R"(","args":[)" + a + "]}";

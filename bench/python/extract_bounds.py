@@ -1,7 +1,8 @@
 """The time quorlin.extract takes on texts whose reading would grow out of
 proportion to them without its bounds: helpers that each call the one before
 twice, nested early returns, doubling array temporaries, a helper applied to
-its own value, long and out-of-range literals, and a top of many lines. Each
+its own value, long and out-of-range literals, a top of many lines, and a
+sum of many terms written out. Each
 row grows its input by ten and prints the text's size, how the reading ended
 (READ, or the rule it was refused with), the time Python's own parser takes
 on it (ast.parse, which the bound leaves aside) and the time extract takes in
@@ -57,6 +58,11 @@ def exponent(digits):
     return f"def f(x):\n    return x + 1e{'9' * digits}\n"
 
 
+def sum_written_out(terms):
+    """x*1.5 + x*2.5 + ...: past 61 terms one node of its terms."""
+    return "def f(x):\n    return " + " + ".join(f"x*{k}.5" for k in range(1, terms + 1)) + "\n"
+
+
 def top_assignments(lines):
     return "C = 1\n" * lines + "def f(x):\n    return x\n"
 
@@ -69,6 +75,7 @@ ROWS = [
     ("a decimal literal's digits", literal, (900, 9_000, 90_000, 900_000)),
     ("an exponent's digits", exponent, (1, 2, 3, 9, 90)),
     ("assignments at the top", top_assignments, (1_500, 15_000, 150_000)),
+    ("a sum written out", sum_written_out, (10, 100, 1_000)),
 ]
 
 

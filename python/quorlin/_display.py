@@ -14,7 +14,10 @@ stands for: ``\\sum_{i=1}^{n}``, and each comparison (a condition of the
 code's ``if``, of a paper's cases) as the relation it is, ``x \\ge 0``, where
 the library writes the operation's general form
 ``\\operatorname{Compare}\\left[x, 0, \\mathrm{comparison}=\\text{GreaterEqual}\\right]``.
-Everything else is the library's rendering, byte for byte.
+A sum or product of many terms in one node, which the library writes by
+name, is shown as the chain the code wrote (``a+b-c``), each term grouped
+as the library groups a sum's. Everything else is the library's rendering,
+byte for byte.
 
 Nothing here calls the library: ``render`` is the library's renderer, given
 by the caller.
@@ -166,6 +169,87 @@ def _marked(value: Any, bounds: List[Any], taken: Set[str], comparisons: List[Tu
     return copy
 
 
+#: The operations a node of many operands is shown as a chain of, and the
+#: sign the library writes between two of their operands.
+_CHAINED = {"Add": "+", "Multiply": "·"}
+
+
+def _is_chain(value: Any) -> bool:
+    """Whether ``value`` is a sum or product of more than two operands in
+    one node (as the reader of code writes one too long to nest)."""
+    return isinstance(value, dict) and value.get("op") in _CHAINED and isinstance(value.get("args"), list) and \
+        len(value["args"]) > 2 and set(value) == {"op", "args"}
+
+
+def _chains_marked(value: Any, chains: List[Tuple[str, str, Any]], taken: Set[str]) -> Any:
+    """A copy of the IR in which each sum or product of many operands is two
+    placeholder names added (multiplied), so that the library groups it as it
+    groups a sum (product); ``chains`` receives each placeholder pair with
+    its node."""
+    if isinstance(value, list):
+        return [_chains_marked(element, chains, taken) for element in value]
+    if not isinstance(value, dict):
+        return value
+    if _is_chain(value):
+        names = []
+        for side in ("head", "rest"):
+            name = f"{side}{len(chains)}"
+            while name in taken:
+                name += "'"
+            taken.add(name)
+            names.append(name)
+        chains.append((names[0], names[1], value))
+        return {"op": value["op"], "args": [{"op": "FreeVariable", "name": name} for name in names]}
+    return {key: _chains_marked(member, chains, taken) for key, member in value.items()}
+
+
+def _outer_free(value: Any, bound: Tuple[str, ...] = ()) -> Any:
+    """A copy of a part cut from its formula with each bound variable that no
+    binder inside the part binds written as a free name, which the renderer
+    writes alike (an index of a sum around the part); the names a binder
+    inside it binds stay bound there, its bounds read outside it."""
+    if isinstance(value, list):
+        return [_outer_free(element, bound) for element in value]
+    if not isinstance(value, dict):
+        return value
+    index = value.get("bound_index")
+    inner = bound + (index,) if isinstance(index, str) else bound
+    copy = {key: _outer_free(member, bound if key == "index_domain" else inner) for key, member in value.items()}
+    if value.get("op") == "BoundVariable" and value.get("name") not in bound:
+        copy["op"] = "FreeVariable"
+    return copy
+
+
+def _chain_text(node: Any, render: Callable[[Any], str], taken: Set[str]) -> Optional[str]:
+    """A sum or product of many operands as the chain the code wrote,
+    ``a+b-c`` for Add(a, b, -c): each operand shown as the library writes it
+    beside a placeholder name in the same place of a binary node, its
+    placeholder cut away; None where a placeholder is not where it is
+    expected."""
+    op, sign = node["op"], _CHAINED[node["op"]]
+    name = "other"
+    while name in taken:
+        name += "'"
+    other = {"op": "FreeVariable", "name": name}
+    placeholder = render(other)
+    operands = _outer_free(node["args"])
+    first = shown_tex({"op": op, "args": [operands[0], other]}, render)
+    suffix = sign + placeholder
+    if not first.endswith(suffix):
+        return None
+    parts = [first[:-len(suffix)]]
+    for operand in operands[1:]:
+        negated = op == "Add" and isinstance(operand, dict) and operand.get("op") == "Negate" and \
+            isinstance(operand.get("args"), list) and len(operand["args"]) == 1
+        pair = {"op": "Subtract", "args": [other, operand["args"][0]]} if negated else \
+            {"op": op, "args": [other, operand]}
+        text = shown_tex(pair, render)
+        if not text.startswith(placeholder):
+            return None
+        parts.append(text[len(placeholder):])
+    return "".join(parts)
+
+
 def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
     """The TeX a display shows for the formula ``ir``: ``render(ir)``, the
     library's rendering, with integral numbers written as integers and each
@@ -180,9 +264,29 @@ def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
     placeholder is not found exactly once (a name whose rendering happens to
     spell it), the formula is left as the library writes it."""
     whole = _with_integers(ir)
+    taken: Set[str] = _names(whole, set())
+    chains: List[Tuple[str, str, Any]] = []
+    named = set(taken)
+    chained = _chains_marked(whole, chains, named)
+    if chains:
+        tex = _with_bounds(chained, render, named)
+        for head, rest, node in chains:
+            stand_in = render({"op": node["op"], "args": [{"op": "FreeVariable", "name": head},
+                                                          {"op": "FreeVariable", "name": rest}]})
+            text = _chain_text(node, render, taken)
+            if text is None or tex.count(stand_in) != 1:
+                return _with_bounds(whole, render, taken)
+            tex = tex.replace(stand_in, text)
+        return tex
+    return _with_bounds(whole, render, taken)
+
+
+def _with_bounds(whole: Any, render: Callable[[Any], str], taken: Set[str]) -> str:
+    """``render(whole)`` with each finite sum's or product's bound written
+    inclusive (see shown_tex)."""
     bounds: List[Tuple[str, Any]] = []
     comparisons: List[Tuple[str, Dict[str, Any]]] = []
-    marked = _marked(whole, bounds, _names(whole, set()), comparisons)
+    marked = _marked(whole, bounds, taken, comparisons)
     if not bounds and not comparisons:
         return render(whole)
     tex = render(marked)

@@ -19,6 +19,7 @@ from __future__ import annotations
 import collections.abc
 import math
 import operator
+import sys
 from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Tuple
 
 
@@ -57,6 +58,15 @@ def _number(end: Any) -> Any:
         return None
 
 
+def _digits(integer: int) -> str:
+    """How many decimal digits an integer has, counted without writing it
+    (Python refuses to write one of more than 4,300)."""
+    digits = max(1, math.floor((abs(integer).bit_length() - 1) * math.log10(2)) + 1)
+    if abs(integer) >= 10 ** digits:
+        digits += 1
+    return f"{digits:,}"
+
+
 def checked_ranges(ranges: Any) -> Dict[str, List[Any]]:
     """``ranges`` as the library reads it: each name (the theory's, after
     ``rename``) to ``[lower, upper]``, two real numbers (int or float). The
@@ -72,6 +82,10 @@ def checked_ranges(ranges: Any) -> Dict[str, List[Any]]:
             raise TypeError(f"ranges[{name!r}] must be (lower, upper), two numbers")
         if not all(isinstance(end, int) or math.isfinite(end) for end in pair):
             raise ValueError(f"ranges[{name!r}] must be finite: a bound over an unbounded range is none")
+        for which, end in zip(("lower", "upper"), pair):
+            if abs(end) > sys.float_info.max:
+                raise ValueError(f"ranges[{name!r}]: the {which} end, an integer of {_digits(end)} digits, is past "
+                                 f"the largest double ({sys.float_info.max!r}), the largest end the library reads")
         out[name] = pair
     return out
 

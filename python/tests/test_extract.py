@@ -6,6 +6,7 @@ file, read without writing it."""
 
 import hashlib
 import json
+import sys
 import textwrap
 
 import pytest
@@ -725,6 +726,21 @@ BOMBS = [
     ("1e-999999999999", "def f(x):\n    return x + 1e-999999999999\n", "NUMBER_RANGE", 2, 15,
      "the literal 1e-999999999999 rounds to 0, though it is not 0: Python reads it as 0.0, not the number written"),
     ("1e-400", "def f(x):\n    return x + 1e-400\n", "NUMBER_RANGE", 2, 15, "rounds to 0"),
+    ("an integer of 310 digits", "def f(x):\n    return x + 1" + "0" * 309 + "\n", "NUMBER_RANGE", 2, 15,
+     "the integer literal 100000000000000000000000… (310 characters) is past the largest double"),
+    ("a negative integer of 4,300 digits", "def f(x):\n    return x * -" + "9" * 4300 + "\n", "NUMBER_RANGE", 2, 16,
+     "(4,300 characters) is past the largest double"),
+    ("the largest double plus one", f"def f(x):\n    return x + {int(sys.float_info.max) + 1}\n", "NUMBER_RANGE",
+     2, 15, "is past the largest double"),
+    ("index arithmetic past the largest double", "def f(x):\n    return x[" + str(10 ** 308) + " + " +
+     str(10 ** 308) + "]\n", "NUMBER_RANGE", 2, 11, "an integer the code's index arithmetic computes is past the "
+     "largest double"),
+    ("negations nested 70 deep", "def f(x):\n    return " + "-(" * 70 + "x" + ")" * 70 + "\n", "TOO_LARGE", 2, 27,
+     "the formula would nest 141 levels deep as JSON, past the 123 a formula holds"),
+    ("calls nested 70 deep", "import math\ndef f(x):\n    return " + "math.exp(" * 70 + "x" + ")" * 70 + "\n",
+     "TOO_LARGE", 3, 83, "the formula would nest 141 levels deep as JSON"),
+    ("a temporary nesting past the bound once inlined", "def f(x):\n    t = " + "-(" * 40 + "x" + ")" * 40 +
+     "\n    return " + "-(" * 40 + "t" + ")" * 40 + "\n", "TOO_LARGE", 3, 47, "would nest 161 levels deep"),
 ]
 
 
@@ -746,12 +762,122 @@ LITERALS_READ = [
     ("0e999999999999", {"op": "Constant", "value": 0.0}),
     ("0.1", {"op": "Constant", "value": 0.1, "literal_text": "0.1"}),
     ("1." + "0" * 4000 + "1", {"op": "Constant", "value": 1.0, "literal_text": "1." + "0" * 4000 + "1"}),
+    (str(int(sys.float_info.max)), {"op": "Constant", "value": int(sys.float_info.max)}),
 ]
 
 
 @pytest.mark.parametrize("literal, ir", LITERALS_READ, ids=[row[0][:20] for row in LITERALS_READ])
 def test_a_literal_within_the_bound_is_read_as_written(literal, ir):
     assert quorlin.extract(f"def f():\n    return {literal}\n").ir == ir
+
+
+# -- sums and products of many terms -------------------------------------------
+
+X = {"op": "FreeVariable", "name": "x"}
+Y = {"op": "FreeVariable", "name": "y"}
+
+
+def _term(k):
+    return {"op": "Multiply", "args": [X, {"op": "Constant", "value": k + 0.5}]}
+
+
+def _chain(op, terms):
+    """The left-deep chain of binary nodes a + b + c is read as."""
+    ir = terms[0]
+    for term in terms[1:]:
+        ir = {"op": op, "args": [ir, term]}
+    return ir
+
+
+def _nesting(value):
+    if isinstance(value, dict):
+        return 1 + max([_nesting(member) for member in value.values()], default=0)
+    if isinstance(value, list):
+        return 1 + max([_nesting(member) for member in value], default=0)
+    return 0
+
+
+def _negated(ir):
+    return {"op": "Negate", "args": [ir]}
+
+
+def _terms(first, past):
+    return " + ".join(f"x*{k}.5" for k in range(first, past))
+
+
+def _sum_of(count, signs=lambda k: "+"):
+    return "def f(x, y):\n    return x*1.5" + "".join(f" {signs(k)} x*{k}.5" for k in range(2, count + 1)) + "\n"
+
+
+# A chain that would nest past the 123 levels a formula holds is one node of
+# its terms in the code's order, a subtracted term negated; one within them
+# keeps its binary nodes, byte for byte.
+CHAINS = [
+    ("61 terms, 123 levels: binary", _sum_of(61), _chain("Add", [_term(k) for k in range(1, 62)])),
+    ("62 terms: one node", _sum_of(62), {"op": "Add", "args": [_term(k) for k in range(1, 63)]}),
+    ("200 terms, every third subtracted", _sum_of(200, lambda k: "-" if k % 3 == 0 else "+"),
+     {"op": "Add", "args": [_negated(_term(k)) if k % 3 == 0 else _term(k) for k in range(1, 201)]}),
+    ("a product of 70 factors", "def f(x, y):\n    return " + "*".join("xy"[k % 2] for k in range(70)) + "\n",
+     {"op": "Multiply", "args": [[X, Y][k % 2] for k in range(70)]}),
+    ("a sum of 61 terms within a product", "def f(x, y):\n    return 2 * (" + _terms(1, 62) + ")\n",
+     {"op": "Multiply", "args": [{"op": "Constant", "value": 2}, {"op": "Add", "args": [_term(k) for k in
+                                                                                       range(1, 62)]}]}),
+    ("a sum continued from a temporary", "def f(x, y):\n    t = " + _terms(1, 41) + "\n    return t + " +
+     _terms(41, 81) + "\n",
+     {"op": "Add", "args": [_chain("Add", [_term(k) for k in range(1, 41)])] + [_term(k) for k in range(41, 81)]}),
+]
+
+
+@pytest.mark.parametrize("source, ir", [row[1:] for row in CHAINS], ids=[row[0] for row in CHAINS])
+def test_a_chain_too_deep_for_a_formula_is_one_node_of_its_terms_in_order(ctx, source, ir):
+    extraction = quorlin.extract(source, ctx=ctx)
+    assert extraction.ir == ir
+    assert _nesting(extraction.ir) <= 123
+    formula = quorlin.Formula.from_ir(ir, ctx)
+    assert extraction.ir_hash == formula.semantic_hash
+    formula.close()
+
+
+# A node of many terms is shown as the chain the code wrote, grouped as the
+# library groups a sum or product: the library's own rendering writes it by
+# name.
+CHAINS_SHOWN = [
+    (_sum_of(200, lambda k: "-" if k % 3 == 0 else "+"),
+     "x·1.5" + "".join(f"{'-' if k % 3 == 0 else '+'}x·{k}.5" for k in range(2, 201))),
+    ("def f(x, y):\n    return 2 * (" + _terms(1, 62) + ")\n",
+     r"2·\left(" + "+".join(f"x·{k}.5" for k in range(1, 62)) + r"\right)"),
+    ("def f(x, y):\n    return " + "*".join("xy"[k % 2] for k in range(70)) + "\n",
+     "·".join("xy"[k % 2] for k in range(70))),
+    # In a sum's body the index is shown as the sum binds it.
+    ("def f(x):\n    return sum(" + " + ".join(f"x[i]*{k}.5" for k in range(1, 70)) + " for i in range(len(x)))\n",
+     r"\sum_{i=1}^{\mathrm{n\_x}} " + "+".join(f"x_{{i}}·{k}.5" for k in range(1, 70))),
+]
+
+
+@pytest.mark.parametrize("source, tex", CHAINS_SHOWN)
+def test_a_node_of_many_terms_is_shown_as_the_chain_the_code_wrote(ctx, source, tex):
+    extraction = quorlin.extract(source, ctx=ctx)
+    assert extraction.tex == tex
+    formula = extraction.formula(ctx)
+    assert r"\operatorname{" in formula.to_tex()
+    formula.close()
+
+
+def test_a_sum_that_reads_as_binary_nodes_keeps_its_tex_and_hash(ctx):
+    extraction = quorlin.extract(_sum_of(61), ctx=ctx)
+    assert extraction.tex == "+".join(f"x·{k}.5" for k in range(1, 62))
+    binary = quorlin.Formula.from_ir(_chain("Add", [_term(k) for k in range(1, 62)]), ctx)
+    assert extraction.ir_hash == binary.semantic_hash
+    binary.close()
+
+
+def test_a_chain_of_many_terms_is_read_without_recursion_and_placed_where_written(ctx):
+    source = "def f(x):\n    return " + " + ".join(f"x*{k}.5" for k in range(1, 1001)) + "\n"
+    extraction = quorlin.extract(source, ctx=ctx, _places=True)
+    assert extraction.ir["op"] == "Add" and len(extraction.ir["args"]) == 1000
+    assert extraction.ir["source_span"] == {"line": 2, "column": 11}
+    assert extraction.ir["args"][999]["source_span"] == {"line": 2, "column": 11 + sum(
+        len(f"x*{k}.5 + ") for k in range(1, 1000))}
 
 
 def test_arguments_of_the_wrong_type_raise_python_errors():

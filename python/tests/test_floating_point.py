@@ -183,6 +183,71 @@ def test_a_length_past_two_to_the_53_is_refused_for_that_reason(ctx):
                         ranges={"x": (-1.5, 2.0), "n": (-5, -1)})
 
 
+# Range ends at the edges of what a double holds: a Python int past the
+# largest double is refused naming the end, never sent as JSON the library
+# refuses; an int within it, the largest double itself, reads.
+RANGE_ENDS = [
+    ({"x": (1, 10 ** 400)}, ValueError, r"ranges\['x'\]: the upper end, an integer of 401 digits, is past the "
+     r"largest double \(1.7976931348623157e\+308\)"),
+    ({"x": (-10 ** 400, 1)}, ValueError, r"ranges\['x'\]: the lower end, an integer of 401 digits"),
+    ({"x": (1, int(sys.float_info.max) + 1)}, ValueError, "the upper end, an integer of 309 digits"),
+    ({"x": (1, 10 ** 5000)}, ValueError, "the upper end, an integer of 5,001 digits"),
+    ({"x": (1, math.inf)}, ValueError, "must be finite"),
+    ({"x": (-math.inf, 1)}, ValueError, "must be finite"),
+    ({"x": (1, int(sys.float_info.max))}, None, None),
+    ({"x": (1, 10 ** 30)}, None, None),
+]
+
+
+@pytest.mark.parametrize("ranges, error, words", RANGE_ENDS)
+def test_a_range_end_past_the_largest_double_is_refused_naming_the_end(ctx, ranges, error, words):
+    if error is None:
+        # Read: the bound is refused for an overflow on the box, not the text.
+        result = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=ranges)
+        assert result.error["status"] in ("INTERVAL_BOUND", "BOUND_UNRESOLVED")
+        return
+    with pytest.raises(error, match=words):
+        ctx.verify_code(r"\log(1+x)", NAIVE, ranges=ranges)
+
+
+def _left_to_right_error(terms, x):
+    """|the terms added left to right in binary64 - their exact sum| at x,
+    each term a (coefficient, power) pair, its coefficient times x to the
+    power as Python computes ``c*x**k``."""
+    computed = 0.0
+    exact = Fraction(0)
+    for k, (coefficient, power) in enumerate(terms):
+        term = coefficient * x ** power
+        computed = term if k == 0 else computed + term
+        exact += Fraction(coefficient) * Fraction(x) ** power
+    return abs(Fraction(computed) - exact)
+
+
+# Sums of many terms written out, which the reader writes as one node: the
+# bound is of the code's own left-to-right order, at least the error seen at
+# points of the box.
+MANY_TERMS = [
+    ("200 terms", " + ".join(f"x*{k}.5" for k in range(1, 201)), r"\sum_{k=1}^{200} (k+0.5)·x", (),
+     [(k + 0.5, 1) for k in range(1, 201)], (1.0, 2.0)),
+    ("a degree-80 polynomial", " + ".join(f"x**{k}" for k in range(81)), r"\frac{x^{81}-1}{x-1}", (),
+     [(1, k) for k in range(81)], (1.5, 2.0)),
+]
+
+
+@pytest.mark.parametrize("source, theory, readings, terms, box", [row[1:] for row in MANY_TERMS],
+                         ids=[row[0] for row in MANY_TERMS])
+def test_a_sum_of_many_terms_is_bounded_as_the_code_adds_it(ctx, source, theory, readings, terms, box):
+    result = ctx.verify_code(theory, f"def f(x):\n    return {source}\n", readings=readings, ranges={"x": box})
+    assert result.status == quorlin.Status.ALGEBRAIC_EQUALITY
+    assert result.error["status"] == "INTERVAL_BOUND", result.error
+    bound = Fraction(result.error["parameters"]["absolute_bound"])
+    randomness = random.Random(128)
+    points = [box[0], box[1]] + [randomness.uniform(*box) for _ in range(200)]
+    seen = [_left_to_right_error(terms, x) for x in points]
+    assert max(seen) > 0
+    assert all(error <= bound for error in seen)
+
+
 def test_the_bound_is_shown_in_repr_notebook_certificate_and_audit_bundle(ctx):
     result = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=SMALL)
     shown = _floating_point.summary(result.error)

@@ -137,6 +137,16 @@ FORMULAS = [
      "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / x.size\n",
      "import numpy as np\ndef f(x: np.ndarray):\n    return x.sum() / (x.size + 1)\n",
      {"rename": {"n_x": "n"}}, ALGEBRAIC),
+    # Sums of many terms written out, read as one node of their terms (a
+    # chain of binary nodes would nest past what a formula holds).
+    ("a sum of 200 terms written out", r"\sum_{k=1}^{200} (k+0.5)·x",
+     "def f(x):\n    return " + " + ".join(f"x*{k}.5" for k in range(1, 201)) + "\n",
+     "def f(x):\n    return " + " + ".join(f"x*{k}.5" if k != 150 else "x*15.5" for k in range(1, 201)) + "\n",
+     {}, ALGEBRAIC),
+    ("a degree-80 polynomial written out", r"\frac{x^{81}-1}{x-1}",
+     "def f(x):\n    return 1 + x + " + " + ".join(f"x**{k}" for k in range(2, 81)) + "\n",
+     "def f(x):\n    return 1 + x + " + " + ".join(f"x**{k}" if k != 70 else "x*70" for k in range(2, 81)) + "\n",
+     {}, ALGEBRAIC),
 ]
 
 

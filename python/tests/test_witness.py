@@ -66,13 +66,25 @@ def test_quadratic_formula_slips_diverge_where_the_discriminant_is_positive(ctx,
     (r"\sqrt{-1 - x^2}", "x", NOT_EVALUATED + "a side has no real value at any point tried"),
     (r"\operatorname{erfcx}(x)", "x",
      NOT_EVALUATED + 'the theory holds "erfcx", which the evaluator does not compute'),
-    ({"op": "Add", "args": [{"op": "FreeVariable", "name": "x"}] * 3}, "x",
+    ({"op": "Add", "args": [{"op": "FreeVariable", "name": "x"}]}, "x",
      NOT_EVALUATED + 'the theory holds "Add" written otherwise than the evaluator reads it'),
 ])
 def test_the_diagnostic_says_why_no_point_told_the_pair_apart(ctx, theory, implementation, diagnostic):
     result = ctx.verify_pair(theory, implementation)
     assert result.status is quorlin.Status.UNRESOLVED
     assert result.diagnostics == [diagnostic]
+
+
+def test_a_sum_or_product_of_many_operands_is_read_left_to_right(ctx):
+    x = {"op": "FreeVariable", "name": "x"}
+    y = {"op": "FreeVariable", "name": "y"}
+    three = {"op": "Add", "args": [x, y, x]}
+    assert ctx.verify_pair(r"2·x+y", three).status is quorlin.Status.ALGEBRAIC_EQUALITY
+    slip = ctx.verify_pair(r"x+y", three)
+    assert slip.status is quorlin.Status.DIVERGED and slip.evidence
+    product = {"op": "Multiply", "args": [x, y, x, y]}
+    assert ctx.verify_pair(r"x^{2}·y^{2}", product).status is quorlin.Status.ALGEBRAIC_EQUALITY
+    assert ctx.verify_pair(r"x^{2}·y", product).status is quorlin.Status.DIVERGED
 
 
 def test_functions_compute_the_special_functions(ctx):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <cstdlib>
@@ -99,6 +100,19 @@ std::pair<Fraction, Fraction> Normalizer::normalize_operands(const json::Object&
   return {std::move(left), std::move(right)};
 }
 
+// A sum or product of two operands or more (a reader of code writes a long
+// one as one node), its operands read left to right as a chain of binary
+// nodes reads them, so both give the same normal form.
+Fraction Normalizer::normalize_folded(const json::Object& node, bool product) {
+  const json::Array& args = operands(node, 2, std::numeric_limits<std::size_t>::max());
+  Fraction total = normalize(args[0]);
+  for (std::size_t k = 1; k < args.size(); ++k) {
+    Fraction next = normalize(args[k]);
+    total = product ? fractions_.multiply(total, next) : fractions_.add(total, next);
+  }
+  return total;
+}
+
 Fraction Normalizer::normalize_node(const json::Object& node, const json::Value& value) {
   const std::string_view op = ir::operation_of(node);
   if (op == ir::op::FiniteSum) return finite_sum(node, value, false);
@@ -111,14 +125,8 @@ Fraction Normalizer::normalize_node(const json::Object& node, const json::Value&
   switch (*operation) {
     case Operation::Constant: return constant_node(node);
     case Operation::FreeVariable: return index_named(node, false);
-    case Operation::Add: {
-      auto [left, right] = normalize_operands(node);
-      return fractions_.add(left, right);
-    }
-    case Operation::Multiply: {
-      auto [left, right] = normalize_operands(node);
-      return fractions_.multiply(left, right);
-    }
+    case Operation::Add: return normalize_folded(node, false);
+    case Operation::Multiply: return normalize_folded(node, true);
     case Operation::Subtract: {
       auto [left, right] = normalize_operands(node);
       return fractions_.add(left, fractions_.negate(right));

@@ -160,6 +160,7 @@ class Normalizer {
   // ---- Nodes (normalizer.cpp)
   const json::Array& operands(const json::Object& node, std::size_t least, std::size_t most);
   std::pair<Fraction, Fraction> normalize_operands(const json::Object& node);
+  Fraction normalize_folded(const json::Object& node, bool product);
   Fraction normalize_node(const json::Object& node, const json::Value& value);
   Fraction constant_node(const json::Object& node);
   Fraction index_named(const json::Object& node, bool bound);

@@ -561,6 +561,13 @@ class Evaluator {
   }
 
   Value evaluate_node(const json::Object& node, Operation operation, std::string_view name) {
+    if (operation == Operation::Add || operation == Operation::Multiply) {
+      // Two operands or more, added or multiplied left to right.
+      const json::Array& operands = evaluation::folded_operands(node);
+      Number total = number(operands[0]);
+      for (std::size_t k = 1; k < operands.size(); ++k) total = two_numbers(operation, total, number(operands[k]));
+      return total;
+    }
     if (evaluation::is_two_operand(operation)) {
       const json::Array& operands = evaluation::exact_operands(node, 2);
       const Number left = number(operands[0]);

@@ -155,6 +155,14 @@ const json::Array& exact_operands(const json::Object& node, std::size_t count) {
   return *operands;
 }
 
+const json::Array& folded_operands(const json::Object& node) {
+  const json::Value* args = node.find(member::args);
+  const json::Array* operands = args ? args->if_array() : nullptr;
+  if (!operands) refuse(kOperatorArgumentsMissing);
+  if (operands->size() < 2) refuse(kWrongArgumentCount);
+  return *operands;
+}
+
 const json::Value& function_operand(const json::Object& node) {
   if (const json::Value* args = node.find(member::args)) {
     const json::Array* operands = args->if_array();

@@ -69,6 +69,11 @@ bool is_named_function(Operation operation);
 // InvalidSemanticDocument "operator arguments missing" (no array) or "wrong
 // argument count".
 const json::Array& exact_operands(const json::Object& node, std::size_t count);
+// The "args" of a sum or product written as one node of any number of terms
+// (Add or Multiply of two or more operands, as a reader of code writes a sum
+// too long to nest), computed left to right as code adds them. Throws as
+// exact_operands, "wrong argument count" for fewer than two.
+const json::Array& folded_operands(const json::Object& node);
 // A named function's operand: the first of a non-empty "args" (the rest are
 // ignored), else "argument". Throws InvalidSemanticDocument "function
 // argument missing".

@@ -84,6 +84,7 @@ struct Node {
   bool integer = false;        // Python's exact integer arithmetic
   bool exact = false;          // no rounding at or below
   bool upper_inclusive = false;  // a sum's "upper" rather than "upper_exclusive"
+  bool folded = false;         // a link past the first of an operation of many operands
   std::string path;
   std::string word;            // what the node computes, as a reader says it
   std::optional<std::pair<json::Number, json::Number>> place;  // line and column in the code
@@ -424,8 +425,13 @@ class Program {
       case Operation::Multiply: {
         if (count < 2) unreadable(std::string(name) + " of fewer than two operands", path);
         const Kind kind = *operation == Operation::Add ? Kind::Add : Kind::Multiply;
+        // Operands past two are added (multiplied) left to right, one
+        // rounding each, as code computes a + b + c: (a + b) + c.
         int left = operand(0);
-        for (std::size_t i = 1; i < count; ++i) left = binary(kind, left, operand(i), *object, path);
+        for (std::size_t i = 1; i < count; ++i) {
+          left = binary(kind, left, operand(i), *object, path);
+          nodes_[left].folded = i > 1;
+        }
         return left;
       }
       case Operation::Subtract:
@@ -594,8 +600,34 @@ class Evaluator {
       case Kind::Sum: return forward_sum(k, box, out);
       default: break;
     }
+    if (node.folded) return forward_fold(k, box, out);
     if (!forward(node.left, box, out)) return false;
     if (node.right >= 0 && !forward(node.right, box, out)) return false;
+    return forward_operation(k, out);
+  }
+
+  // The links of a sum or product of many operands, each the addition or
+  // multiplication of the next operand to the links before it, from the
+  // first link out, so that no recursion grows with the count of operands.
+  bool forward_fold(int k, const std::vector<Interval>& box, Evaluation& out) const {
+    const std::vector<Node>& nodes = program_.nodes();
+    std::vector<int> links;
+    int first = k;
+    while (nodes[first].folded) {
+      links.push_back(first);
+      first = nodes[first].left;
+    }
+    if (!forward(first, box, out)) return false;
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+      out.evaluated[*link] = true;
+      if (!forward(nodes[*link].right, box, out) || !forward_operation(*link, out)) return false;
+    }
+    return true;
+  }
+
+  // The node's own operation, its operands evaluated.
+  bool forward_operation(int k, Evaluation& out) const {
+    const Node& node = program_.nodes()[k];
     const Interval a = out.value[node.left];
     const Interval ea = out.error[node.left];
     const Interval ra = out.remainder[node.left];

@@ -23,6 +23,12 @@
 // each function and quotient), and added. Every number is rounded outward
 // (src/interval), so the bound is never below the true error on the box.
 //
+// An Add or Multiply of more than two operands (a sum or product of many
+// terms, which the reader of code writes as one node rather than nest it past
+// the depth a formula may hold) is the code's own left-to-right evaluation:
+// ((a + b) + c) + ..., each addition rounded once, as the code computes it;
+// never bounded as a pairwise or any other order.
+//
 // A sum over an array ("FiniteSum" whose body reads array elements) is
 // bounded for any summation order: the terms' own errors add up, and the
 // additions err by at most γ(n-1)·Σ|terms| with γ(m) = m·u/(1 - m·u), which

@@ -173,6 +173,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
         reader = Reader(tree, source, entry, names, constants, _places)
         result, parameters = reader.read()
         reader.check_size(result)
+        reader.check_nesting(result)
         unused = sorted(reader.dotted - reader.called)
         if unused:
             raise _Refusal("UNKNOWN_CALL", None, f"functions= names {', '.join(unused)}, which the code does not "

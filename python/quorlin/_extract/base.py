@@ -12,10 +12,11 @@ from __future__ import annotations
 
 import ast
 import dataclasses
+import sys
 from typing import TYPE_CHECKING, Any, Callable, Dict, List, Optional, Sequence, Set, Tuple, Union
 
-from .ir import _Inliner, _inlined_size, _node
-from .records import IR, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Value
+from .ir import _flatten_chains, _Inliner, _inlined_size, _Nesting, _node
+from .records import IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Value
 from .rules import RULES
 from .source import _Source
 from .syntax import _construct, _Names
@@ -82,6 +83,11 @@ class ReaderBase:
         self.expansions: Dict[str, int] = {}
         self.walked = 0
         self.calls_of: Dict[int, Tuple[int, List[Tuple[ast.Call, ast.FunctionDef]]]] = {}
+        #: How deep each part of the formula nests, its temporaries inlined.
+        self.nesting = _Nesting(self.temporaries)
+        #: The syntax node each part of the formula was read from, by the
+        #: part's id (the part kept, so that no other takes its id).
+        self.origins: Dict[int, Tuple[IR, ast.AST]] = {}
 
     if TYPE_CHECKING:
         # What one family reads for another: each is defined in its family's
@@ -207,6 +213,77 @@ class ReaderBase:
             raise _Refusal("TOO_LARGE", self.function, f"the formula would hold more than {MAX_NODES:,} nodes "
                            "(each temporary counted at every use, and once as the reconstruction states it)")
 
+    def check_nesting(self, result: IR) -> None:
+        """Writes each chain of three or more additions or multiplications
+        as one n-ary node where the formula, its temporaries inlined, would
+        otherwise nest past MAX_NESTING levels (a chain too deep by itself
+        is written so as it is read, in ``binary``); then refuses with
+        TOO_LARGE, at the smallest part that still would, a formula nesting
+        past them, and with NUMBER_RANGE an integer past the largest double
+        that index arithmetic made, neither of which the library reads."""
+        roots = [result] + [t["expression"] for t in self.temporaries]
+        nesting = _Nesting(self.temporaries)
+        if max(nesting(root) for root in roots) > MAX_NESTING:
+            _flatten_chains(roots + [self.folds, self.providers])
+            nesting = _Nesting(self.temporaries)
+        for root in roots:
+            depth = nesting(root)
+            if depth > MAX_NESTING:
+                raise _Refusal("TOO_LARGE", self.deepest(root, nesting), f"the formula would nest {depth:,} levels "
+                               f"deep as JSON, past the {MAX_NESTING} a formula holds (each operation two: its node "
+                               "and its operands)", "write the expression less deeply nested, or verify the "
+                               "function in parts, each a function of its own")
+        parents: Dict[int, Any] = {}
+        for part in self.nesting_parts(roots, parents):
+            value = part.get("value") if part.get("op") == "Constant" else None
+            if isinstance(value, int) and not isinstance(value, bool) and abs(value) > sys.float_info.max:
+                path = [part]
+                while id(path[0]) in parents:
+                    path.insert(0, parents[id(path[0])])
+                raise _Refusal("NUMBER_RANGE", self.origin_of(path), "an integer the code's index arithmetic "
+                               "computes is past the largest double, the largest number the library reads")
+
+    @staticmethod
+    def nesting_parts(roots: List[Any], parents: Dict[int, Any]) -> List[Dict[str, Any]]:
+        """Every dict of ``roots``, each once; ``parents`` receives the part
+        each was first found in, by id."""
+        seen: Set[int] = set()
+        found: List[Dict[str, Any]] = []
+        pending: List[Tuple[Any, Any]] = [(root, None) for root in roots]
+        while pending:
+            part, parent = pending.pop()
+            if not isinstance(part, (dict, list)) or id(part) in seen:
+                continue
+            seen.add(id(part))
+            if parent is not None:
+                parents[id(part)] = parent
+            if isinstance(part, dict):
+                found.append(part)
+            pending.extend((member, part) for member in (part.values() if isinstance(part, dict) else part))
+        return found
+
+    def deepest(self, root: IR, nesting: _Nesting) -> ast.AST:
+        """Where the smallest part of ``root`` that nests past MAX_NESTING
+        was read from: down from the root along a part that does, to the
+        first whose members all nest within it."""
+        path: List[Any] = [root]
+        while True:
+            members, _ = nesting.members(path[-1])
+            deeper = [m for m in members if isinstance(m, (dict, list)) and nesting(m) > MAX_NESTING]
+            if not deeper:
+                return self.origin_of(path)
+            path.append(deeper[0])
+
+    def origin_of(self, path: List[Any]) -> ast.AST:
+        """The syntax node the last part of ``path`` read from that has one
+        (the function's, for none)."""
+        for part in reversed(path):
+            origin = self.origins.get(id(part))
+            if origin is not None:
+                return origin[1]
+        function: ast.AST = self.function
+        return function
+
     # -- expressions ---------------------------------------------------------
 
     def result(self, node: ast.AST, env: Dict[str, _Value]) -> IR:
@@ -261,7 +338,14 @@ class ReaderBase:
             self, f"read_{type(node).__name__}", None)
         if reader is None:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} ({_construct(node)})")
-        return reader(node, env)
+        return self.read_from(node, reader(node, env))
+
+    def read_from(self, node: ast.AST, value: _Value) -> _Value:
+        """``value``, recorded as read from ``node`` (where no part inside it
+        was recorded first)."""
+        if isinstance(value, _Scalar) and id(value.ir) not in self.origins:
+            self.origins[id(value.ir)] = (value.ir, node)
+        return value
 
     sub = expression
 

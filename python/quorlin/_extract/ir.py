@@ -183,6 +183,110 @@ def _inlined_size(value: Any, sizes: Dict[str, int], known: Dict[int, Tuple[Any,
     return size
 
 
+# The n-ary node a chain of binary nodes is written as, by the operation of
+# each link: a sum's terms are added, a subtracted one added negated (a - b
+# is a + (-b) exactly, in binary64 too), a product's multiplied. A division
+# ends a product's chain: a / b is not a · (1/b) in binary64.
+_CHAINS = {"Add": "Add", "Subtract": "Add", "Multiply": "Multiply"}
+
+
+def _is_chain_link(value: Any, kind: str) -> bool:
+    """Whether ``value`` is a link of a chain written with ``kind``: a
+    binary node of its operations, or the n-ary node of ``kind`` a chain
+    already became."""
+    if not isinstance(value, dict) or _CHAINS.get(value.get("op", "")) != kind:
+        return False
+    args = value.get("args")
+    return isinstance(args, list) and (len(args) == 2 or (len(args) > 2 and value["op"] == kind))
+
+
+def _is_many(value: Any, kind: str) -> bool:
+    """Whether ``value`` is the node of more than two terms a chain written
+    with ``kind`` became."""
+    return isinstance(value, dict) and value.get("op") == kind and isinstance(value.get("args"), list) and \
+        len(value["args"]) > 2
+
+
+def _chain_terms(ir: IR) -> List[Any]:
+    """The terms of the chain ``ir`` heads, left to right as the code
+    computes them: ``a - b + c`` gives a, -b, c. A term that is itself a sum
+    in parentheses, ``a + (b + c)``, stays one term."""
+    kind = _CHAINS[ir["op"]]
+    later: List[Any] = []
+    link: Any = ir
+    while _is_chain_link(link, kind):
+        args = link["args"]
+        if link["op"] == "Subtract":
+            later.append(_node("Negate", args[1]))
+        else:
+            later.extend(reversed(args[1:]))
+        link = args[0]
+    return [link] + later[::-1]
+
+
+def _flatten_chains(roots: Sequence[Any]) -> None:
+    """Writes each chain of three terms or more among ``roots`` as its one
+    n-ary node, in place, so that every place sharing a part sees the same
+    node; each part visited once."""
+    seen: Set[int] = set()
+    pending = list(roots)
+    while pending:
+        part = pending.pop()
+        if not isinstance(part, (dict, list)) or id(part) in seen:
+            continue
+        seen.add(id(part))
+        if isinstance(part, dict) and _is_chain_link(part, _CHAINS.get(part.get("op", ""), "")):
+            terms = _chain_terms(part)
+            if len(terms) > 2:
+                part["op"] = _CHAINS[part["op"]]
+                part["args"] = terms
+        pending.extend(part.values() if isinstance(part, dict) else part)
+
+
+class _Nesting:
+    """How many levels values nest as JSON once the temporaries are inlined
+    (each object and each array one level, a number or a text none), each
+    part measured once and without recursion, however deep the value."""
+
+    def __init__(self, temporaries: Sequence[Dict[str, Any]]) -> None:
+        self.temporaries = temporaries
+        self.expressions: Dict[str, Any] = {}
+        self.known: Dict[int, Tuple[Any, int]] = {}
+
+    def members(self, part: Any) -> Tuple[List[Any], int]:
+        """What ``part`` holds and the level it adds: a temporary stands for
+        its expression, adding none."""
+        if isinstance(part, dict):
+            if part.get("op") == "Temporary":
+                name = part.get("name")
+                if name not in self.expressions:
+                    self.expressions.update((t["name"], t["expression"]) for t in self.temporaries)
+                if name in self.expressions:
+                    return [self.expressions[name]], 0
+            return list(part.values()), 1
+        return list(part), 1
+
+    def __call__(self, value: Any) -> int:
+        if not isinstance(value, (dict, list)):
+            return 0
+        known = self.known
+        pending = [value]
+        while pending:
+            part = pending[-1]
+            if id(part) in known:
+                pending.pop()
+                continue
+            members, level = self.members(part)
+            inner = [m for m in members if isinstance(m, (dict, list))]
+            unmeasured = [m for m in inner if id(m) not in known]
+            if unmeasured:
+                pending.extend(unmeasured)
+                continue
+            pending.pop()
+            known[id(part)] = (part, level + max((known[id(m)][1] for m in inner), default=0))
+        return known[id(value)][1]
+
+
 def _temporary_uses(value: Any, uses: Dict[str, int]) -> None:
     if isinstance(value, dict):
         if value.get("op") == "Temporary" and value.get("name") in uses:

@@ -7,13 +7,14 @@ from __future__ import annotations
 import ast
 import math
 import re
+import sys
 from decimal import Decimal
 from fractions import Fraction
 from typing import TYPE_CHECKING, Dict, Optional, Sequence
 
 from .base import ReaderBase
-from .ir import _call, _constant, _is_int_constant, _node
-from .records import MAX_LITERAL_DIGITS, _Array, _Refusal, _Scalar, _Value
+from .ir import _CHAINS, _call, _chain_terms, _constant, _is_int_constant, _is_many, _node
+from .records import MAX_LITERAL_DIGITS, MAX_NESTING, _Array, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
 
 if TYPE_CHECKING:
@@ -55,6 +56,9 @@ class Operators(ReaderBase):
                 raise _Refusal("TOO_LARGE", node, f"the integer literal {_literal_shown(self.code(node))} has more "
                                f"than {MAX_LITERAL_DIGITS:,} decimal digits, the most a literal is read with",
                                "name the number, a parameter or a constant of the text")
+            if abs(value) > sys.float_info.max:
+                raise _Refusal("NUMBER_RANGE", node, f"the integer literal {_literal_shown(self.code(node))} is "
+                               "past the largest double (about 1.8e308), the largest number the library reads")
             return _Scalar(_constant(value), True)
         constant = _constant(value)
         written = self.code(node).replace("_", "")
@@ -119,10 +123,28 @@ class Operators(ReaderBase):
         if kind == "Power":
             k = _is_int_constant(right.ir)
             exact = left.exact and k is not None and k >= 0
-        return self.placed(_Scalar(_node(kind, left.ir, right.ir), exact), node)
+        ir = _node(kind, left.ir, right.ir)
+        if kind in _CHAINS and (_is_many(left.ir, _CHAINS[kind]) or self.nesting(ir) > MAX_NESTING):
+            # A chain of additions (multiplications) too deep for a formula
+            # to hold as binary nodes is one node of all its terms, in the
+            # order the code computes them, and the terms after it join it: a
+            # formula that reads as binary nodes keeps them.
+            ir = _node(_CHAINS[kind], *_chain_terms(ir))
+        return self.placed(_Scalar(ir, exact), node)
 
     def read_BinOp(self, node: ast.BinOp, env: Dict[str, _Value]) -> _Value:
-        return self.binary(node.op, self.sub(node.left, env), self.sub(node.right, env), node)
+        # A chain a + b + c + ... nests its first links on the left: they
+        # are read from the first operand on, so that reading does not
+        # recurse once for each term.
+        links = [node]
+        while isinstance(links[-1].left, ast.BinOp):
+            links.append(links[-1].left)
+        value = self.sub(links[-1].left, env)
+        for link in reversed(links):
+            if link is not node:
+                self.step(link)
+            value = self.read_from(link, self.binary(link.op, value, self.sub(link.right, env), link))
+        return value
 
     def read_UnaryOp(self, node: ast.UnaryOp, env: Dict[str, _Value]) -> _Value:
         operand = self.sub(node.operand, env)

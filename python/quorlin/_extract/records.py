@@ -172,6 +172,11 @@ MAX_EXPANSION = 50_000
 #: temporary's expression at each use, so a reading may take more steps than
 #: the text holds nodes, never more than this.
 MAX_STEPS = 50_000
+#: The deepest a formula nests once its temporaries are inlined, in JSON
+#: levels (each object and each array one, so each operation two: its node
+#: and its list of operands): the most the library reads of a formula's IR,
+#: so that every request, record and answer around it reads back.
+MAX_NESTING = 123
 #: The most decimal digits a number literal is read with exactly (an
 #: integer's digits, or a decimal's digits and the places its exponent moves
 #: the point): Python's own bound on an integer written in decimal

@@ -47,7 +47,9 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("LITERAL", "`2`, `0.5`, `1e-3`", "a Constant as written: an integer stays an integer, a decimal "
                    "no double holds keeps its text", "—"),
     ExtractionRule("OPERATOR", "`a + b`, `a - b`, `a * b`, `a / b`, `a ** b`, `-a`, `a % b`",
-                   "Add, Subtract, Multiply, Divide, Power, Negate, Modulo", "—"),
+                   "Add, Subtract, Multiply, Divide, Power, Negate, Modulo; a chain of `+`, `-` (or of `*`) whose "
+                   "binary nodes would nest past 123 levels one Add (Multiply) of its terms in the code's order, "
+                   "`a - b` as a + (-b)", "—"),
     ExtractionRule("FLOOR_DIVISION", "`a // b`", "`floor(a / b)`", "`a // b` read as floor(a / b)"),
     ExtractionRule("COMPARISON", "`a < b`, `a == b`, `a < b <= c`, and `and`, `or`, `not` in a condition",
                    "Compare (a chain as LogicalAnd of its links), LogicalAnd, LogicalOr, LogicalNot", "—"),
@@ -198,12 +200,15 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("UNSUPPORTED", "any other construct (strings, `True`, lists, dicts, bit operations, "
                    "`int(x)`, star arguments, ...)", "—", "refused, naming the construct", refusal=True,
                    instead="write the formula with numbers, arithmetic, comparisons and the calls of this table"),
-    ExtractionRule("NUMBER_RANGE", "`1e309`, `-1e309`, `1e-400`: a literal past the largest double, or one not 0 "
-                   "that rounds to 0", "—", "refused: Python reads it as inf or 0, not the number written",
+    ExtractionRule("NUMBER_RANGE", "`1e309`, `-1e309`, `1e-400`, an integer of 310 digits: a literal past the "
+                   "largest double, or one not 0 that rounds to 0", "—",
+                   "refused: Python reads it as inf or 0, not the number written; the library reads no number past "
+                   "the largest double",
                    refusal=True, instead="write a number a double holds, or name the number: a parameter"),
     ExtractionRule("TOO_LARGE", "a text over 1 MiB, a function over 20,000 syntax nodes or over 50,000 with the "
                    "helpers it calls read in place, a reading over 50,000 steps, a formula over 32,768 nodes with its temporaries inlined, a "
-                   "literal over 4,300 digits, code nested past what Python parses", "—",
+                   "literal over 4,300 digits, code nested past what Python parses, a formula nesting past 123 "
+                   "levels (parentheses, calls, negations, temporaries inlined)", "—",
                    "refused: the formula is too large", refusal=True,
                    instead="verify the function in parts, each a function of its own"),
 )
