@@ -417,9 +417,12 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     }
     const auto is_name_character = [](char c) { return is_token_character(c) || c == '.'; };
     // A `.properties` key that opens its line may stand apart from its ":"
-    // (spring.datasource.password : S).
+    // (spring.datasource.password : S), which then is no ":=" operator
+    // (API_KEY := S, an assignment's).
     std::size_t name_end = colon;
-    while (name_end > 0 && is_blank(text[name_end - 1])) --name_end;
+    if (colon + 1 >= text.size() || text[colon + 1] != '=') {
+      while (name_end > 0 && is_blank(text[name_end - 1])) --name_end;
+    }
     std::size_t name = name_end;
     while (name > 0 && is_name_character(text[name - 1])) --name;
     if (name == name_end || (name_end < colon && name > 0 && !is_line_end(text[name - 1]))) continue;
