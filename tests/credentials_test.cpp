@@ -1523,8 +1523,10 @@ const EverydayShape kPaddedAndBuildShapes[] = {
      "environment:\n  AIRFLOW__CORE__FERNET_KEY: <redacted>\n  AIRFLOW__CORE__EXECUTOR: LocalExecutor\n"},
     {"properties with colons", "spring.datasource.username: app\nspring.datasource.password: %Q%%S%=%Q%\nserver.port: 8080",
      "spring.datasource.username: app\nspring.datasource.password: <redacted>\nserver.port: 8080"},
-    {"properties with spaces", "spring.datasource.password : %S%=\nspring.mail.password = %S%=\nserver.port = 8080",
-     "spring.datasource.password : <redacted>\nspring.mail.password = <redacted>\nserver.port = 8080"},
+    {"properties with spaces", "spring.datasource.password : %S%=\nspring.mail.password = %S%=\nserver.port = 8080\n"
+     "spring.rabbitmq.password   %Q%%S%=%Q%\nserver.address 0.0.0.0",
+     "spring.datasource.password : <redacted>\nspring.mail.password = <redacted>\nserver.port = 8080\n"
+     "spring.rabbitmq.password   <redacted>\nserver.address 0.0.0.0"},
     {"value holding an equals sign", "db:\n  password: %Q%%S%=%S%%Q%\n  host: db.internal\n",
      "db:\n  password: <redacted>\n  host: db.internal\n"},
     {"flow mapping", "auth: { password: %S%=, user: app }\nnext: { token: %S%==, region: eu }\nlast: { secret: =%S%, user: app }",
@@ -1600,7 +1602,8 @@ const char* const kPaddedAndBuildControls[] = {
     R"x({"bundler":"BUNDLE_PATH=vendor/bundle\nBUNDLE_BUILD__NOKOGIRI=--use-system-libraries\nBUNDLE_JOBS=4\n)x"
     R"x(BUNDLE_MIRROR__RUBYGEMS__ORG=https://mirror.example.com","BUNDLE_LOCAL__RACK":"/src/rack"})x",
     R"x({"npmrc":"registry=https://registry.npmjs.org/\n@acme:registry=https://npm.example.com/\nalways-auth=true\nstrict-ssl=false"})x",
-    R"x({"configmap":"kind: ConfigMap\ndata:\n  banner: SGVsbG8=\n  settings.json: e30=\n","flow":"{ user: app, region: eu-west-1 }"})x",
+    R"x({"configmap":"kind: ConfigMap\ndata:\n  banner: SGVsbG8=\n  settings.json: e30=\n","flow":"{ user: app, region: eu-west-1 }",)x"
+    R"x("properties":"spring.datasource.username app\nspring.datasource.password ${DB_PASSWORD}\napp.password is required"})x",
 };
 
 TEST(CredentialRedaction, PaddedAndBuildControlsStayByteForByteOnEveryRoad) {

@@ -645,6 +645,33 @@ void add_method_call_spans(std::string_view text, std::vector<Span>& spans) {
   });
 }
 
+// A `.properties` line whose key and value stand apart by blanks alone
+// (spring.datasource.password S): a dotted key that opens its line and looks
+// like a credential, blanks, and a value that opens with neither ":" nor "="
+// (those lines are read as header lines and assignments) nor a word of a
+// sentence; the value runs to the end of the line, unless it holds no
+// secret.
+void add_properties_spans(std::string_view text, std::vector<Span>& spans) {
+  for_each_line(text, [&](std::size_t line, std::size_t line_end) {
+    const std::string_view within = text.substr(0, line_end);
+    const std::size_t key = run_end(within, line, is_blank);
+    const std::size_t key_end = run_end(within, key, [](char c) { return is_token_character(c) || c == '.'; });
+    const std::size_t value = run_end(within, key_end, is_blank);
+    if (key_end == key || value == key_end || value >= line_end || is_one_of(text[value], ":=") ||
+        !is_letter(text[key]) || within.substr(key, key_end - key).find('.') == std::string_view::npos ||
+        !looks_like_credential(within.substr(key, key_end - key))) {
+      return;
+    }
+    // A word that goes on with a sentence gives no value (app.password is
+    // required).
+    const std::string_view first = within.substr(value, run_end(within, value, is_letter) - value);
+    if (std::ranges::find(kProseWords, first) != std::end(kProseWords)) return;
+    std::size_t value_end = line_end;
+    while (value_end > value && is_blank(text[value_end - 1])) --value_end;
+    if (!holds_no_secret(text, value, value_end, spans)) spans.push_back({value, value_end});
+  });
+}
+
 namespace {
 
 // Whether `word` is one of `words`.

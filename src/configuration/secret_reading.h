@@ -172,6 +172,7 @@ void add_yaml_record_spans(std::string_view text, std::vector<Span>& spans);
 void add_pgpass_spans(std::string_view text, std::vector<Span>& spans);
 void add_xml_spans(std::string_view text, std::vector<Span>& spans);
 void add_method_call_spans(std::string_view text, std::vector<Span>& spans);
+void add_properties_spans(std::string_view text, std::vector<Span>& spans);
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans);
 void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans);
 void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans);
