@@ -1529,6 +1529,8 @@ const EverydayShape kPaddedAndBuildShapes[] = {
      "spring.rabbitmq.password   <redacted>\nserver.address 0.0.0.0"},
     {"value holding an equals sign", "db:\n  password: %Q%%S%=%S%%Q%\n  host: db.internal\n",
      "db:\n  password: <redacted>\n  host: db.internal\n"},
+    {"equals sign in a parameter list", "connect(password: %S%=%S%)\nretry(3)",
+     "connect(password: <redacted>)\nretry(3)"},
     {"flow mapping", "auth: { password: %S%=, user: app }\nnext: { token: %S%==, region: eu }\nlast: { secret: =%S%, user: app }",
      "auth: { password: <redacted>, user: app }\nnext: { token: <redacted>, region: eu }\nlast: { secret: <redacted>, user: app }"},
     {"compose environment list", "environment:\n  - POSTGRES_PASSWORD=%S%=\n  - API_TOKEN==%S%\n  - POSTGRES_USER=app\n",
@@ -1548,9 +1550,12 @@ TEST(CredentialRedaction, PaddedAndBuildShapesAreHiddenInEveryQuotingOnEveryRoad
   expect_shapes_hidden_in_every_quoting(kPaddedAndBuildShapes, {"\"", "'", ""});
 }
 
-// The shapes of code among them, whose literals are quoted: a credential's
-// constructor given inside another call, and Groovy's method form.
+// The shapes of code among them, whose literals are quoted: a typed default
+// joined to its value in one word, hidden with its type; a credential's
+// constructor given inside another call; and Groovy's method form.
 const EverydayShape kBuildCodeShapes[] = {
+    {"typed defaults joined to their values", "def f(password: str=%Q%%S%%Q%, port: int=5432):\nval apiKey: String?=%Q%%S%%Q%",
+     "def f(password: <redacted>, port: int=5432):\nval apiKey: <redacted>"},
     {"credential constructed inside another call",
      "var client = new SecretClient(new Uri(%Q%https://kv.vault.azure.net/%Q%), new ClientSecretCredential(%Q%tenant%Q%, "
      "%Q%client%Q%, %Q%%S%%Q%));",

@@ -283,14 +283,23 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
     std::size_t name = name_end;
     while (name > 0 && !ends_name(text[name - 1])) --name;
     // A typed parameter or field gives its default to the name its type
-    // annotates (def f(password: str = "S"), val password: String = "S"),
+    // annotates (def f(password: str = "S"), val password: String = "S",
+    // an optional type's "?" before the "=" no operator: String?="S"),
     // where what stands before the "=" names no credential itself and the
-    // name stands where code declares it.
-    if (operator_start == equals && !looks_like_credential(text.substr(name, name_end - name))) {
+    // name stands where code declares it. A "=" with no blank on either side
+    // joins the type and the value in one word (f(password: Hello=World)),
+    // hidden whole from the type on.
+    std::size_t joined_type = std::string_view::npos;
+    const bool optional_type = operator_start + 1 == equals && text[operator_start] == '?' && operator_start > 0 &&
+                               is_word_character(text[operator_start - 1]);
+    if ((operator_start == equals || optional_type) && !looks_like_credential(text.substr(name, name_end - name))) {
       if (const std::optional<Span> annotated = annotated_name(text, equals);
           annotated && declares_in_code(text, annotated->begin)) {
         name = annotated->begin;
         name_end = annotated->end;
+        if (equals + 1 < text.size() && !is_space(text[equals - 1]) && !is_space(text[equals + 1])) {
+          joined_type = run_end(text, text.find(':', annotated->end) + 1, is_blank);
+        }
       }
     }
     if (name == name_end) continue;
@@ -363,6 +372,13 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
       continue;
     }
     if (token_only && !looks_like_query_token(text.substr(value.begin, value.end - value.begin))) continue;
+    if (joined_type != std::string_view::npos) {
+      const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]) && value.end < text.size() &&
+                          text[value.end] == text[value.begin - 1];
+      if (!quoted) value.end = std::min(value.end, text.substr(0, value.end).find_first_of(",)", value.begin));
+      pass_over(spans, covered, {joined_type, value.end + (quoted ? 1 : 0)}, true);
+      continue;
+    }
     pass_over(spans, covered, value, !empty_list && !assigns_no_secret(text, name, named, value, spans));
   }
 }
@@ -442,9 +458,12 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     const std::size_t value = run_end(text, colon + 1, is_blank);
     // A type annotation and its default, where code declares the name, are
     // read as an assignment's (def f(password: str = "S") shows its type).
+    // A type joined to its value in one word (password: String?='S') is
+    // hidden here whole, the type too.
     if (const std::size_t typed = annotated_default(text, value); typed != std::string_view::npos) {
       const std::optional<Span> annotated = annotated_name(text, typed);
-      if (annotated && declares_in_code(text, annotated->begin)) continue;
+      const bool joined = typed + 1 < text.size() && !is_space(text[typed - 1]) && !is_space(text[typed + 1]);
+      if (annotated && declares_in_code(text, annotated->begin) && !joined) continue;
     }
     if (line_end < value) line_end = std::min(text.find_first_of(kLineEnds, value), text.size());
     std::size_t end = line_end;

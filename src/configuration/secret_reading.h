@@ -130,7 +130,8 @@ std::optional<std::size_t> construction_without_literal(std::string_view text, s
 // Where the "=" of a default stands after the type annotation that begins at
 // `from` (`kAnnotationTypes`: str, Optional[str], str | None, string,
 // String?, dict[str, str]), past blanks; npos when no annotation and "=" stand
-// there ("==" compares).
+// there ("==" compares), or when no value follows the "=" (a base64 pad:
+// TXlQYXNzdzByZCE=).
 std::size_t annotated_default(std::string_view text, std::size_t from);
 // The name a type annotation gives the default whose "=" is at `equals`
 // (NAME: TYPE = VALUE: def f(password: str = "S")), as [begin, end), read
