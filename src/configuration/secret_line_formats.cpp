@@ -441,7 +441,12 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
     }
     std::size_t name = name_end;
     while (name > 0 && is_name_character(text[name - 1])) --name;
-    if (name == name_end || (name_end < colon && name > 0 && !is_line_end(text[name - 1]))) continue;
+    if (name == name_end) continue;
+    if (name_end < colon) {
+      std::size_t line = name;
+      while (line > 0 && is_blank(text[line - 1])) --line;
+      if (line > 0 && !is_line_end(text[line - 1])) continue;
+    }
     char opener = name == 0 ? '\0' : text[name - 1];
     const auto opens_header = [](char c) { return c == '\0' || is_space(c) || is_quote(c) || c == '{' || c == ','; };
     // A name a namespace prefixes is read whole (Pulumi's acme:apiToken: S).

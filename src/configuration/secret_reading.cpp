@@ -532,10 +532,10 @@ std::size_t annotated_default(std::string_view text, std::size_t from) {
 
 namespace {
 
-// Whether the line that holds `at` opens the body of a type: a word of
-// `kTypeDeclarations` followed by blanks and the type's name (class
-// Settings(BaseSettings):, export class Config {), before any ":" of the
-// line but the one that ends it.
+// Whether the line [line, end) opens the body of a type: its words, read
+// from its start, reach a word of `kTypeDeclarations` followed by blanks and
+// the type's name (class Settings(BaseSettings):, export class Config {,
+// data class Settings(), while a YAML key object: is none).
 bool opens_type_body(std::string_view text, std::size_t line, std::size_t end) {
   for (std::size_t at = run_end(text.substr(0, end), line, is_blank); at < end;) {
     const std::size_t word_end = run_end(text.substr(0, end), at, is_word_character);
