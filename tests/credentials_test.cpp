@@ -1527,8 +1527,8 @@ const EverydayShape kPaddedAndBuildShapes[] = {
      "spring.rabbitmq.password   %Q%%S%=%Q%\nserver.address 0.0.0.0",
      "spring.datasource.password : <redacted>\nspring.mail.password = <redacted>\nserver.port = 8080\n"
      "spring.rabbitmq.password   <redacted>\nserver.address 0.0.0.0"},
-    {"value holding an equals sign", "db:\n  password: %Q%%S%=%S%%Q%\n  host: db.internal\n",
-     "db:\n  password: <redacted>\n  host: db.internal\n"},
+    {"value holding an equals sign", "db:\n  password: %Q%%S%=%S%%Q%\n  host: db.internal\n  secret : %Q%%S%=%Q%\n",
+     "db:\n  password: <redacted>\n  host: db.internal\n  secret : <redacted>\n"},
     {"equals sign in a parameter list", "connect(password: %S%=%S%)\nretry(3)",
      "connect(password: <redacted>)\nretry(3)"},
     {"flow mapping", "auth: { password: %S%=, user: app }\nnext: { token: %S%==, region: eu }\nlast: { secret: =%S%, user: app }",
