@@ -1509,6 +1509,154 @@ const char* const kLastControls[] = {
 
 TEST(CredentialRedaction, LastControlsStayByteForByteOnEveryRoad) { expect_shown_byte_for_byte(kLastControls); }
 
+// Values under a credential's name that hold "=" where YAML, `.properties`
+// and environment lines write them, each hidden whole whatever stands before
+// the "=" (a base64 value's head reads as a class's name), a flow mapping's
+// "," kept; and beside them a property list's key and string, and Bundler's
+// and npm's registry logins.
+const EverydayShape kPaddedAndBuildShapes[] = {
+    {"Kubernetes Secret data",
+     "apiVersion: v1\nkind: Secret\ntype: Opaque\ndata:\n  username: YWRtaW4=\n  password: %Q%%S%=%Q%\n  token: %Q%%S%==%Q%\n",
+     "apiVersion: v1\nkind: Secret\ntype: Opaque\ndata:\n  username: YWRtaW4=\n  password: <redacted>\n  token: <redacted>\n"},
+    {"Airflow Fernet key in a compose environment",
+     "environment:\n  AIRFLOW__CORE__FERNET_KEY: %Q%%S%=%Q%\n  AIRFLOW__CORE__EXECUTOR: LocalExecutor\n",
+     "environment:\n  AIRFLOW__CORE__FERNET_KEY: <redacted>\n  AIRFLOW__CORE__EXECUTOR: LocalExecutor\n"},
+    {"properties with colons", "spring.datasource.username: app\nspring.datasource.password: %Q%%S%=%Q%\nserver.port: 8080",
+     "spring.datasource.username: app\nspring.datasource.password: <redacted>\nserver.port: 8080"},
+    {"properties with spaces", "spring.datasource.password : %S%=\nspring.mail.password = %S%=\nserver.port = 8080\n"
+     "spring.rabbitmq.password   %Q%%S%=%Q%\nserver.address 0.0.0.0",
+     "spring.datasource.password : <redacted>\nspring.mail.password = <redacted>\nserver.port = 8080\n"
+     "spring.rabbitmq.password   <redacted>\nserver.address 0.0.0.0"},
+    {"value holding an equals sign", "db:\n  password: %Q%%S%=%S%%Q%\n  host: db.internal\n  secret : %Q%%S%=%Q%\n",
+     "db:\n  password: <redacted>\n  host: db.internal\n  secret : <redacted>\n"},
+    {"equals sign in a parameter list", "connect(password: %S%=%S%)\nretry(3)",
+     "connect(password: <redacted>)\nretry(3)"},
+    {"flow mapping", "auth: { password: %S%=, user: app }\nnext: { token: %S%==, region: eu }\nlast: { secret: =%S%, user: app }",
+     "auth: { password: <redacted>, user: app }\nnext: { token: <redacted>, region: eu }\nlast: { secret: <redacted>, user: app }"},
+    {"compose environment list", "environment:\n  - POSTGRES_PASSWORD=%S%=\n  - API_TOKEN==%S%\n  - POSTGRES_USER=app\n",
+     "environment:\n  - POSTGRES_PASSWORD=<redacted>\n  - API_TOKEN=<redacted>\n  - POSTGRES_USER=app\n"},
+    {"env file", "DB_PASSWORD=%Q%%S%=%Q%\nexport API_TOKEN=%Q%%S%==%Q%\nLANG=C.UTF-8",
+     "DB_PASSWORD=%Q%<redacted>%Q%\nexport API_TOKEN=%Q%<redacted>%Q%\nLANG=C.UTF-8"},
+    {"property list", "<dict>\n  <key>CLIENT_ID</key>\n  <string>app-123</string>\n  <key>CLIENT_SECRET</key>\n  <string>%S%</string>\n</dict>",
+     "<dict>\n  <key>CLIENT_ID</key>\n  <string>app-123</string>\n  <key>CLIENT_SECRET</key>\n  <string><redacted></string>\n</dict>"},
+    {"Bundler registry login",
+     "BUNDLE_GEMS__CONTRIBSYS__COM=%Q%user:%S%%Q%\nBUNDLE_PATH=vendor/bundle\n---\nBUNDLE_RUBYGEMS__PKG__GITHUB__COM: %Q%ci:%S%%Q%\n",
+     "BUNDLE_GEMS__CONTRIBSYS__COM=%Q%<redacted>%Q%\nBUNDLE_PATH=vendor/bundle\n---\nBUNDLE_RUBYGEMS__PKG__GITHUB__COM: <redacted>\n"},
+    {"npmrc auth", "registry=https://registry.npmjs.org/\n//npm.example.com/:_auth=%S%==\n_auth=%Q%%S%=%Q%\nalways-auth=true",
+     "registry=https://registry.npmjs.org/\n//npm.example.com/:_auth=<redacted>\n_auth=%Q%<redacted>%Q%\nalways-auth=true"},
+};
+
+TEST(CredentialRedaction, PaddedAndBuildShapesAreHiddenInEveryQuotingOnEveryRoad) {
+  expect_shapes_hidden_in_every_quoting(kPaddedAndBuildShapes, {"\"", "'", ""});
+}
+
+// The shapes of code among them, whose literals are quoted: a typed default
+// joined to its value in one word, hidden with its type; a credential's
+// constructor given inside another call; and Groovy's method form.
+const EverydayShape kBuildCodeShapes[] = {
+    {"typed defaults joined to their values", "def f(password: str=%Q%%S%%Q%, port: int=5432):\nval apiKey: String?=%Q%%S%%Q%",
+     "def f(password: <redacted>, port: int=5432):\nval apiKey: <redacted>"},
+    {"credential constructed inside another call",
+     "var client = new SecretClient(new Uri(%Q%https://kv.vault.azure.net/%Q%), new ClientSecretCredential(%Q%tenant%Q%, "
+     "%Q%client%Q%, %Q%%S%%Q%));",
+     "var client = new SecretClient(new Uri(%Q%https://kv.vault.azure.net/%Q%), new ClientSecretCredential(%Q%<redacted>%Q%, "
+     "%Q%<redacted>%Q%, %Q%<redacted>%Q%));"},
+    {"Groovy signing config and repository credentials",
+     "signingConfigs {\n    release {\n        storeFile file(%Q%release.jks%Q%)\n        storePassword %Q%%S%%Q%\n"
+     "        keyAlias %Q%upload%Q%\n        keyPassword %Q%%S%%Q%  // the key's\n    }\n}\n"
+     "credentials {\n    username %Q%ci%Q%\n    password %Q%%S%%Q%\n}\nsetPassword(%Q%%S%%Q%);",
+     "signingConfigs {\n    release {\n        storeFile file(%Q%release.jks%Q%)\n        storePassword %Q%<redacted>%Q%\n"
+     "        keyAlias %Q%upload%Q%\n        keyPassword %Q%<redacted>%Q%  // the key's\n    }\n}\n"
+     "credentials {\n    username %Q%ci%Q%\n    password %Q%<redacted>%Q%\n}\nsetPassword(%Q%<redacted>%Q%);"},
+};
+
+TEST(CredentialRedaction, BuildCodeShapesAreHiddenInEveryQuotingOnEveryRoad) {
+  expect_shapes_hidden_in_every_quoting(kBuildCodeShapes, {"\"", "'"});
+}
+
+// The same shapes as data: a Kubernetes Secret written as JSON, an
+// environment's members and a NAME=VALUE list.
+const ContentRow kPaddedStructuredRows[] = {
+    {"JSON forms",
+     R"({"kind":"Secret","data":{"password":"%S%=","username":"YWRtaW4="},"env":["AIRFLOW__CORE__FERNET_KEY=%S%=","LANG=C"],)"
+     R"("BUNDLE_GEMS__CONTRIBSYS__COM":"user:%S%","npmrc":{"_auth":"%S%=="}})",
+     {R"("data":{"password":"<redacted>","username":"YWRtaW4="})", R"("env":["AIRFLOW__CORE__FERNET_KEY=<redacted>","LANG=C"])",
+      R"("BUNDLE_GEMS__CONTRIBSYS__COM":"<redacted>")", R"("npmrc":{"_auth":"<redacted>"})"}},
+};
+
+TEST(CredentialRedaction, PaddedShapesAsDataAreHiddenOnEveryRoad) { expect_rows_hidden_on_every_road(kPaddedStructuredRows); }
+
+// The neighbours of the shapes above that hold no secret, each shown byte
+// for byte on every road: a credential constructed with no literal given it;
+// a compose file's top-level secrets, which say where each is kept, as YAML
+// and as JSON; typed defaults where code declares them; Groovy's settings
+// that read the environment or name no credential; a property list's other
+// keys; Bundler's settings that name no host; npm's other settings; base64
+// under ordinary names.
+const char* const kPaddedAndBuildControls[] = {
+    R"x({"azure":"const credential = new DefaultAzureCredential();\nconst client = new SecretClient(vaultUrl, credential);",)x"
+    R"x("cs":"var credential = new DefaultAzureCredential(new DefaultAzureCredentialOptions { TenantId = tenantId });"})x",
+    R"x({"compose":"services:\n  db:\n    image: postgres:16\n    environment:\n      POSTGRES_PASSWORD_FILE: /run/secrets/db_password\n)x"
+    R"x(secrets:\n  db_password:\n    file: ./secrets/db.txt\n  api_key:\n    external: true\n  oauth_token:\n    environment: OAUTH_TOKEN\n",)x"
+    R"x("json":{"secrets":{"db_password":{"file":"./secrets/db.txt"},"api_key":{"external":true,"name":"prod_api_key"}}}})x",
+    R"x({"py":"class Settings(BaseSettings):\n    api_key: str | None = None\n    password: SecretStr = None\n",)x"
+    R"x("kt":"val apiKey: String? = null\nprivate readonly token: string = process.env.TOKEN"})x",
+    R"x({"gradle":"signingConfigs {\n    release {\n        storeFile file(\"release.jks\")\n        storePassword System.getenv(\"STORE_PASSWORD\")\n)x"
+    R"x(        keyAlias \"upload\"\n        keyPassword \"${keyPass}\"\n    }\n}"})x",
+    R"x({"plist":"<dict>\n  <key>CLIENT_ID</key>\n  <string>app-123</string>\n  <key>CFBundleName</key>\n  <string>App</string>\n</dict>"})x",
+    R"x({"bundler":"BUNDLE_PATH=vendor/bundle\nBUNDLE_BUILD__NOKOGIRI=--use-system-libraries\nBUNDLE_JOBS=4\n)x"
+    R"x(BUNDLE_MIRROR__RUBYGEMS__ORG=https://mirror.example.com","BUNDLE_LOCAL__RACK":"/src/rack"})x",
+    R"x({"npmrc":"registry=https://registry.npmjs.org/\n@acme:registry=https://npm.example.com/\nalways-auth=true\nstrict-ssl=false"})x",
+    R"x({"configmap":"kind: ConfigMap\ndata:\n  banner: SGVsbG8=\n  settings.json: e30=\n","flow":"{ user: app, region: eu-west-1 }",)x"
+    R"x("properties":"spring.datasource.username app\nspring.datasource.password ${DB_PASSWORD}\napp.password is required"})x",
+};
+
+TEST(CredentialRedaction, PaddedAndBuildControlsStayByteForByteOnEveryRoad) {
+  expect_shown_byte_for_byte(kPaddedAndBuildControls);
+}
+
+// Random passwords written base64 in a Kubernetes Secret's data, and random
+// Fernet keys in an Airflow environment line: every one is hidden whole,
+// whatever its encoding begins with, the text around it shown as written.
+TEST(CredentialRedaction, Base64PasswordsInSecretDataAreHiddenWhole) {
+  static constexpr std::string_view kPasswordCharacters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()-_=+";
+  static constexpr std::string_view kUrlSafeBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::mt19937 random(57);
+  constexpr int kPasswords = 400;
+  constexpr int kPerRequest = 50;
+  int shown = 0;
+  for (int first = 0; first < kPasswords; first += kPerRequest) {
+    std::vector<std::string> texts;
+    std::vector<std::string> hidden;
+    json::Object environment;
+    for (int index = 0; index < kPerRequest; ++index) {
+      std::string password;
+      const std::size_t length = 8 + random() % 17;
+      while (password.size() < length) password += kPasswordCharacters[random() % kPasswordCharacters.size()];
+      std::string fernet;
+      while (fernet.size() < 43) fernet += kUrlSafeBase64[random() % kUrlSafeBase64.size()];
+      fernet += '=';
+      const std::string head = "apiVersion: v1\nkind: Secret\ntype: Opaque\ndata:\n  username: YWRtaW4=\n  password: ";
+      const std::string middle = "\n---\nenvironment:\n  AIRFLOW__CORE__FERNET_KEY: ";
+      const std::string tail = "\n  AIRFLOW__CORE__LOAD_EXAMPLES: 'false'\n";
+      texts.push_back(head + base64(password) + middle + fernet + tail);
+      hidden.push_back(head + "<redacted>" + middle + "<redacted>" + tail);
+      environment.insert_or_assign(json::String("s" + std::to_string(1000 + index)), json::Value(texts.back()));
+    }
+    const std::string request =
+        kernel_request("E", "ASSEMBLE_PROVENANCE", R"("environment":)" + json::to_compact(json::Value(environment)));
+    const json::Value answer = json::parse(run_kernel(request.c_str()).response);
+    const json::Object& metadata = answer.get("result")->get("graph")->get("nodes")->as_array()[0].get("metadata")->as_object();
+    for (int index = 0; index < kPerRequest; ++index) {
+      const std::string& result = metadata.find("s" + std::to_string(1000 + index))->as_string();
+      if (result != hidden[static_cast<std::size_t>(index)]) ++shown;
+      EXPECT_EQ(result, hidden[static_cast<std::size_t>(index)]) << texts[static_cast<std::size_t>(index)];
+    }
+  }
+  EXPECT_EQ(shown, 0);
+}
+
 // A one-line YAML flow mapping of 8,000 credentials in an environment's
 // string: every value is hidden, every name and the punctuation between
 // them shown. Every road shares the one redaction walk the tests above
@@ -1754,11 +1902,13 @@ namespace {
 TEST(Credentials, NamesThatLookLikeSecrets) {
   for (const char* name : {"DB_PASSWORD", "DBPASSWORD", "clientSecret", "CI_TOKEN", "api-key", "apikey",
                            "privateKey", "STORE_SECRET_ACCESS_KEY", "user.passwd", "ssh_passphrase",
-                           "aws_credentials", "signing_key", "GithubToken", "token2", "secureJsonData"}) {
+                           "aws_credentials", "signing_key", "GithubToken", "token2", "secureJsonData",
+                           "BUNDLE_GEMS__CONTRIBSYS__COM", "_auth", "//registry.npmjs.org/:_auth"}) {
     EXPECT_TRUE(looks_like_credential(name)) << name;
   }
   for (const char* name : {"max_tokens", "token_count", "tokenizer", "keyword", "monkey", "api_version",
-                           "secretary", "PASSWORD_FILE", "key", "public_key", "", "__", "tokens"}) {
+                           "secretary", "PASSWORD_FILE", "key", "public_key", "", "__", "tokens", "auth",
+                           "always-auth", "BUNDLE_PATH", "BUNDLE_BUILD__NOKOGIRI", "BUNDLE_MIRROR__RUBYGEMS__ORG"}) {
     EXPECT_FALSE(looks_like_credential(name)) << name;
   }
 }

@@ -181,6 +181,28 @@ constexpr std::string_view kAuthCarriers[] = {"header", "string", "basic", "prox
 constexpr std::string_view kAuthSchemes[] = {"basic", "proxy", "digest", "registry", "http"};
 // A JAAS configuration (KAFKA_SASL_JAAS_CONFIG) writes out a login's password.
 constexpr std::string_view kJaas[] = {"jaas"};
+// The members of a secret's definition that say where it is kept.
+constexpr std::string_view kSecretSources[] = {"file", "environment", "name"};
+constexpr std::string_view kExternalSecret = "external";
+
+// The keys a package manager keeps a registry's login under, named by the
+// registry rather than the credential: npm's _auth (base64 of user and
+// password, alone or after a registry's "//host/:"), and Bundler's
+// BUNDLE_<HOST>, the host's dots written "__" (BUNDLE_GEMS__CONTRIBSYS__COM),
+// but not Bundler's groups of settings keyed by a gem or a source.
+constexpr std::string_view kNpmAuth = "_auth";
+constexpr std::string_view kBundlerPrefix = "BUNDLE_";
+constexpr std::string_view kBundlerHostDot = "__";
+constexpr std::string_view kBundlerSettingGroups[] = {"BUILD", "MIRROR", "LOCAL"};
+
+bool names_registry_login(std::string_view name) {
+  if (name == kNpmAuth || (name.ends_with(kNpmAuth) && name[name.size() - kNpmAuth.size() - 1] == ':')) return true;
+  if (!name.starts_with(kBundlerPrefix)) return false;
+  const std::string_view host = name.substr(kBundlerPrefix.size());
+  const std::size_t dot = host.find(kBundlerHostDot);
+  return dot != std::string_view::npos && dot > 0 && dot + kBundlerHostDot.size() < host.size() &&
+         std::ranges::find(kBundlerSettingGroups, host.substr(0, dot)) == std::end(kBundlerSettingGroups);
+}
 constexpr std::string_view kConfigs[] = {"config"};
 // Private key files as ssh-keygen names them: id_rsa, id_ed25519 (its
 // digits a word of their own).
@@ -451,6 +473,7 @@ bool names_encryption(std::string_view name) { return names_encryption_words(wor
 bool names_key_material(std::string_view name) { return ends_in_key_material(words_of(name)); }
 
 bool looks_like_credential(std::string_view name) {
+  if (names_registry_login(name)) return true;
   const std::vector<std::string> words = words_of(named_class(name));
   // A credential followed by descriptors alone, to the end of the name, is
   // described rather than held: only a credential at or after the last word
@@ -484,6 +507,10 @@ bool names_reference(std::string_view name) {
 bool names_secret_location(std::string_view key) {
   return key.size() <= kLongestLocationMember.size() && is_one_of(text::ascii_lowercase(key), kLocationMembers);
 }
+
+bool names_secret_source(std::string_view key) { return is_one_of(key, kSecretSources); }
+
+bool marks_external_secret(std::string_view key) { return key == kExternalSecret; }
 
 bool names_credential_switch(std::string_view name) {
   constexpr std::string_view kSwitchStarts[] = {"no", "ask", "with"};

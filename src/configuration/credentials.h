@@ -114,6 +114,10 @@ inline constexpr std::string_view kSensitiveMark = "sensitive";
 // password_min_length, secretary, eos_token, webhook_enabled, id_rsa_pub,
 // token_counts_path, secret_mount_path, secret_level, pass_k,
 // prompt_tokens, token_cache_dir and ACTIONS_ID_TOKEN_REQUEST_URL do not.
+// Besides, the keys a package manager keeps a registry's login under are
+// credentials: npm's _auth (//registry.npmjs.org/:_auth) and Bundler's
+// BUNDLE_<HOST> (BUNDLE_GEMS__CONTRIBSYS__COM), but not BUNDLE_PATH or
+// Bundler's BUILD, MIRROR and LOCAL settings.
 bool looks_like_credential(std::string_view name);
 
 // Whether a name holds "encryption" in one of its words, or the word "crypt"
@@ -137,6 +141,15 @@ bool names_reference(std::string_view name);
 // than holding it: "name", "key", "namespace", "optional", "kind",
 // "apiVersion", "property", "version", "path" or "field", in any letter case.
 bool names_secret_location(std::string_view key);
+
+// Whether a member of a secret's definition says where the secret is kept,
+// as a compose file's top-level secrets define one (secrets: / db_password:
+// / file: ./secrets/db.txt, external: true): "file", "environment" (the
+// variable that holds the secret) and "name" given a text
+// (`names_secret_source`), "external" given a boolean
+// (`marks_external_secret`).
+bool names_secret_source(std::string_view key);
+bool marks_external_secret(std::string_view key);
 
 // Whether a flag's name, read by its words, says it takes no value: its first
 // word is "no", "ask" or "with", or "stdin" or "prompt" stands in it

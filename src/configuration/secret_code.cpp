@@ -225,7 +225,9 @@ bool calls_auth_constructor(std::string_view text, std::size_t open) {
     }
     called = word_before(text, class_end);
   }
-  return std::ranges::find(kAuthConstructors, called) != std::end(kAuthConstructors);
+  return std::ranges::find(kAuthConstructors, called) != std::end(kAuthConstructors) ||
+         (!called.empty() && called.front() >= 'A' && called.front() <= 'Z' &&
+          std::ranges::any_of(kCredentialClassEndings, [&](std::string_view ending) { return called.ends_with(ending); }));
 }
 
 }  // namespace

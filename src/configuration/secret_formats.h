@@ -258,6 +258,13 @@ inline constexpr std::string_view kAuthConstructors[] = {
     "UsernamePasswordCredentials", "NetworkCredential", "basic_auth", "bearer_auth",
     "BasicAWSCredentials", "SessionAWSCredentials", "BasicSessionCredentials", "AwsBasicCredentials",
     "AwsSessionCredentials", "Credentials", "NewStaticCredentials", "NewStaticCredentialsProvider"};
+// A class whose name ends in one of these is a credential's, whatever
+// stands before (Azure's ClientSecretCredential, UsernamePasswordCredential,
+// StorageSharedKeyCredential, AzureKeyCredential): every literal given it
+// is hidden, as a pair's constructor's, wherever it is called, inside
+// another call's arguments too (new SecretClient(new Uri("..."), new
+// ClientSecretCredential("t", "c", "S"))).
+inline constexpr std::string_view kCredentialClassEndings[] = {"Credential", "Credentials"};
 inline constexpr std::string_view kConstructorMethods[] = {"new", "create"};
 inline constexpr std::string_view kLiteralWrappers[] = {"Some"};
 // The keywords that construct an object before a called name (new
@@ -304,6 +311,29 @@ inline constexpr std::size_t kMostUnclosedLists = 64;
 inline constexpr std::string_view kAnnotationTypes[] = {"str",  "bytes", "string", "int",    "float", "bool",
                                                         "number", "any", "object", "dict",   "list",  "tuple",
                                                         "char", "unknown", "boolean", "bigint", "uuid", "secretstr"};
+// A typed default is read only where the text is code: in a parameter list
+// (its name after "(", or after "," inside one), after one of these words
+// that declare a variable or a field (val apiKey: String? = "S", private
+// readonly apiKey: string = "S"), or as a field on its own line in the body
+// of a type (`kTypeDeclarations`: class Settings(BaseSettings): / api_key:
+// str = "S"). A YAML, `.properties` or environment line (password:
+// TXlQYXNzdzByZCE=, password: Hello=World) is no declaration: its value is
+// read whole. A list or a type's body is looked for within
+// kLongestDeclarationReach characters before the name.
+inline constexpr std::string_view kDeclarationKeywords[] = {
+    "val",    "var",       "let",      "const",  "readonly", "private", "public", "protected", "internal",
+    "static", "final",     "lateinit", "override", "open",   "declare", "export", "abstract"};
+inline constexpr std::string_view kTypeDeclarations[] = {"class", "interface", "struct", "trait", "object", "record"};
+inline constexpr std::size_t kLongestDeclarationReach = 1024;
+
+// A property list (Apple's plist XML) pairs a <key> element with the
+// element after it, its value: after a key that names a credential, the
+// text of a value element of these is hidden.
+inline constexpr std::string_view kPropertyListKey = "key";
+inline constexpr std::string_view kPropertyListValues[] = {"string", "data", "integer", "real", "date"};
+
+// What opens a comment after a Groovy method's argument, to the line's end.
+inline constexpr std::string_view kLineComment = "//";
 
 // A php-fpm pool's environment line, env[NAME] = VALUE at a line's start,
 // read as NAME=VALUE.

@@ -210,6 +210,12 @@ std::optional<Span> doubled_assignment(std::string_view text, std::size_t equals
   while (name > 0 && !ends_name(text[name - 1])) --name;
   std::size_t line = name;
   while (line > 0 && is_blank(text[line - 1])) --line;
+  // A YAML list's item opens its line after its dash (environment: / -
+  // DB_PASSWORD==S).
+  if (line > 0 && line < name && text[line - 1] == '-') {
+    --line;
+    while (line > 0 && is_blank(text[line - 1])) --line;
+  }
   const std::size_t value = equals + 2;
   if (name == equals || (line > 0 && !is_line_end(text[line - 1])) || value >= text.size() || is_space(text[value]) ||
       is_quote(text[value]) || !looks_like_credential(text.substr(name, equals - name)) ||
@@ -277,17 +283,35 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
     std::size_t name = name_end;
     while (name > 0 && !ends_name(text[name - 1])) --name;
     // A typed parameter or field gives its default to the name its type
-    // annotates (def f(password: str = "S"), val password: String = "S"),
-    // where what stands before the "=" names no credential itself.
-    if (operator_start == equals && !looks_like_credential(text.substr(name, name_end - name))) {
-      if (const std::optional<Span> annotated = annotated_name(text, equals)) {
+    // annotates (def f(password: str = "S"), val password: String = "S",
+    // an optional type's "?" before the "=" no operator: String?="S"),
+    // where what stands before the "=" names no credential itself and the
+    // name stands where code declares it. A "=" with no blank on either side
+    // joins the type and the value in one word (f(password: Hello=World)),
+    // hidden whole from the type on.
+    std::size_t joined_type = std::string_view::npos;
+    const bool optional_type = operator_start + 1 == equals && text[operator_start] == '?' && operator_start > 0 &&
+                               is_word_character(text[operator_start - 1]);
+    if ((operator_start == equals || optional_type) && !looks_like_credential(text.substr(name, name_end - name))) {
+      if (const std::optional<Span> annotated = annotated_name(text, equals);
+          annotated && declares_in_code(text, annotated->begin)) {
         name = annotated->begin;
         name_end = annotated->end;
+        if (equals + 1 < text.size() && !is_space(text[equals - 1]) && !is_space(text[equals + 1])) {
+          joined_type = run_end(text, text.find(':', annotated->end) + 1, is_blank);
+        }
       }
     }
     if (name == name_end) continue;
     const char stop = name == 0 ? '\0' : text[name - 1];
     const std::string_view named = text.substr(name, name_end - name);
+    // A key and its ":" before a value that opens with "=" (password:
+    // =S) is a header line's, read there, a flow mapping's "," kept.
+    if (named.size() > 1 && named.back() == ':' &&
+        std::ranges::all_of(named.substr(0, named.size() - 1), [](char c) { return is_token_character(c) || c == '.'; }) &&
+        (name == 0 || is_space(stop) || is_quote(stop) || stop == '{' || stop == ',')) {
+      continue;
+    }
     const bool query = stop == '?' || stop == '&';
     const QueryCredential* query_credential = query ? query_credential_of(named) : nullptr;
     const bool credential = looks_like_credential(named);
@@ -317,6 +341,14 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
       }
     }
     if (named.starts_with('$') && is_cmdlet(text.substr(value.begin, value.end - value.begin))) continue;
+    // An object constructed with no literal given it holds no secret written
+    // out (const credential = new DefaultAzureCredential();).
+    if (credential && value.begin == value_start) {
+      if (const std::optional<std::size_t> end = construction_without_literal(text, value_start)) {
+        covered = std::max(covered, *end);
+        continue;
+      }
+    }
     // A credential's value written as code, in a spaced assignment or as a
     // keyword argument, hides the literals of its expression and shows the
     // code (password = password or "<redacted>", token =
@@ -340,6 +372,13 @@ void add_assignment_spans(std::string_view text, std::vector<Span>& spans) {
       continue;
     }
     if (token_only && !looks_like_query_token(text.substr(value.begin, value.end - value.begin))) continue;
+    if (joined_type != std::string_view::npos) {
+      const bool quoted = value.begin > 0 && is_quote(text[value.begin - 1]) && value.end < text.size() &&
+                          text[value.end] == text[value.begin - 1];
+      if (!quoted) value.end = std::min(value.end, text.substr(0, value.end).find_first_of(",)", value.begin));
+      pass_over(spans, covered, {joined_type, value.end + (quoted ? 1 : 0)}, true);
+      continue;
+    }
     pass_over(spans, covered, value, !empty_list && !assigns_no_secret(text, name, named, value, spans));
   }
 }
@@ -393,9 +432,21 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
       continue;
     }
     const auto is_name_character = [](char c) { return is_token_character(c) || c == '.'; };
-    std::size_t name = colon;
+    // A `.properties` key that opens its line may stand apart from its ":"
+    // (spring.datasource.password : S), which then is no ":=" operator
+    // (API_KEY := S, an assignment's).
+    std::size_t name_end = colon;
+    if (colon + 1 >= text.size() || text[colon + 1] != '=') {
+      while (name_end > 0 && is_blank(text[name_end - 1])) --name_end;
+    }
+    std::size_t name = name_end;
     while (name > 0 && is_name_character(text[name - 1])) --name;
-    if (name == colon) continue;
+    if (name == name_end) continue;
+    if (name_end < colon) {
+      std::size_t line = name;
+      while (line > 0 && is_blank(text[line - 1])) --line;
+      if (line > 0 && !is_line_end(text[line - 1])) continue;
+    }
     char opener = name == 0 ? '\0' : text[name - 1];
     const auto opens_header = [](char c) { return c == '\0' || is_space(c) || is_quote(c) || c == '{' || c == ','; };
     // A name a namespace prefixes is read whole (Pulumi's acme:apiToken: S).
@@ -408,11 +459,17 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
       }
     }
     if (!opens_header(opener)) continue;
-    if (!looks_like_credential(text.substr(name, colon - name))) continue;
+    if (!looks_like_credential(text.substr(name, name_end - name))) continue;
     const std::size_t value = run_end(text, colon + 1, is_blank);
-    // A type annotation and its default are read as an assignment's
-    // (password: str = "S" shows its type).
-    if (annotated_default(text, value) != std::string_view::npos) continue;
+    // A type annotation and its default, where code declares the name, are
+    // read as an assignment's (def f(password: str = "S") shows its type).
+    // A type joined to its value in one word (password: String?='S') is
+    // hidden here whole, the type too.
+    if (const std::size_t typed = annotated_default(text, value); typed != std::string_view::npos) {
+      const std::optional<Span> annotated = annotated_name(text, typed);
+      const bool joined = typed + 1 < text.size() && !is_space(text[typed - 1]) && !is_space(text[typed + 1]);
+      if (annotated && declares_in_code(text, annotated->begin) && !joined) continue;
+    }
     if (line_end < value) line_end = std::min(text.find_first_of(kLineEnds, value), text.size());
     std::size_t end = line_end;
     if (is_quote(opener)) end = std::min(text.find_first_of(std::string{opener, '\n', '\r'}, value), text.size());
@@ -440,7 +497,7 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans) {
         while (end > value && is_blank(text[end - 1])) --end;
       }
     }
-    const std::string_view named = text.substr(name, colon - name);
+    const std::string_view named = text.substr(name, name_end - name);
     if (names_name_service_sources(named, text.substr(value, end - value))) continue;
     if (grants_permission(named, text.substr(begin, end - begin))) continue;
     pass_over(spans, covered, {begin, end}, !holds_no_secret(text, begin, end, spans));
@@ -517,21 +574,33 @@ void add_pgpass_spans(std::string_view text, std::vector<Span>& spans) {
 // a CDATA section whole), and of an element whose name attribute ("key",
 // "name" or "variable") names a credential, its "value" attribute
 // (<add key="ClearTextPassword" value="S" />) or else its text
-// (<entry key="db.password">S</entry>). A tag is read to its ">" or the next
-// "<", so each character is read a bounded number of times.
+// (<entry key="db.password">S</entry>); and in a property list the value
+// element after a <key> that names a credential
+// (<key>CLIENT_SECRET</key><string>S</string>). A tag is read to its ">"
+// or the next "<", so each character is read a bounded number of times.
 void add_xml_spans(std::string_view text, std::vector<Span>& spans) {
   constexpr std::string_view kCdataOpen = "<![CDATA[";
   constexpr std::string_view kCdataClose = "]]>";
   constexpr std::string_view kValueAttribute = "value";
   const auto is_xml_name_character = [](char c) { return is_token_character(c) || c == '.' || c == ':'; };
   std::size_t covered = 0;
+  // Whether the last element opened was a property list's <key> naming a
+  // credential, whose value is the next element.
+  bool credential_key = false;
   for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
     if (open < covered) continue;
     const std::size_t close = text.find_first_of("<>", open + 1);
     if (close == std::string_view::npos || text[close] != '>') continue;
     const std::size_t name_end = run_end(text, open + 1, is_xml_name_character);
     if (name_end == open + 1 || !is_letter(text[open + 1])) continue;
-    bool hide_text = looks_like_credential(text.substr(open + 1, name_end - open - 1));
+    const std::string_view element = text.substr(open + 1, name_end - open - 1);
+    const bool value_of_key = credential_key && std::ranges::find(kPropertyListValues, element) != std::end(kPropertyListValues);
+    credential_key = false;
+    if (element == kPropertyListKey && text[close - 1] != '/') {
+      const std::size_t key_end = std::min(text.find('<', close + 1), text.size());
+      credential_key = looks_like_credential(text.substr(close + 1, key_end - close - 1));
+    }
+    bool hide_text = value_of_key || looks_like_credential(element);
     bool named = false;
     std::optional<Span> value_attribute;
     for (std::size_t at = run_end(text, name_end, is_space); at < close; at = run_end(text, at, is_space)) {
@@ -564,6 +633,67 @@ void add_xml_spans(std::string_view text, std::vector<Span>& spans) {
       covered = end;
     }
   }
+}
+
+// A credential's name called as a method, as Groovy writes a build's
+// settings (signingConfigs { release { storePassword "S" / keyPassword 'S'
+// } }), without brackets or with them (storePassword("S")): the name opens
+// its line and is given one quoted literal, nothing but blanks, a ";" after
+// the brackets or a comment after it on the line; the
+// literal's contents are hidden unless they hold no secret
+// (storePassword "${System.env.STORE_PASSWORD}" stays).
+void add_method_call_spans(std::string_view text, std::vector<Span>& spans) {
+  for_each_line(text, [&](std::size_t line, std::size_t line_end) {
+    const std::string_view within = text.substr(0, line_end);
+    const std::size_t name = run_end(within, line, is_blank);
+    const std::size_t name_end = run_end(within, name, is_word_character);
+    const bool bracketed = name_end < line_end && text[name_end] == '(';
+    const std::size_t value = run_end(within, name_end + (bracketed ? 1 : 0), is_blank);
+    if (name_end == name || !is_letter(text[name]) || (value == name_end && !bracketed) || value >= line_end ||
+        !is_quote(text[value])) {
+      return;
+    }
+    const std::size_t close = closing_quote(within, value);
+    if (close == std::string_view::npos) return;
+    std::size_t rest = run_end(within, close + 1, is_blank);
+    if (bracketed) {
+      if (rest >= line_end || text[rest] != ')') return;
+      rest = run_end(within, rest + 1, is_blank);
+      if (rest < line_end && text[rest] == ';') rest = run_end(within, rest + 1, is_blank);
+    }
+    if ((rest < line_end && !within.substr(rest).starts_with(kLineComment)) ||
+        !looks_like_credential(text.substr(name, name_end - name))) {
+      return;
+    }
+    if (close > value + 1 && !holds_no_secret(text, value, close + 1, spans)) spans.push_back({value + 1, close});
+  });
+}
+
+// A `.properties` line whose key and value stand apart by blanks alone
+// (spring.datasource.password S): a dotted key that opens its line and looks
+// like a credential, blanks, and a value that opens with neither ":" nor "="
+// (those lines are read as header lines and assignments) nor a word of a
+// sentence; the value runs to the end of the line, unless it holds no
+// secret.
+void add_properties_spans(std::string_view text, std::vector<Span>& spans) {
+  for_each_line(text, [&](std::size_t line, std::size_t line_end) {
+    const std::string_view within = text.substr(0, line_end);
+    const std::size_t key = run_end(within, line, is_blank);
+    const std::size_t key_end = run_end(within, key, [](char c) { return is_token_character(c) || c == '.'; });
+    const std::size_t value = run_end(within, key_end, is_blank);
+    if (key_end == key || value == key_end || value >= line_end || is_one_of(text[value], ":=") ||
+        !is_letter(text[key]) || within.substr(key, key_end - key).find('.') == std::string_view::npos ||
+        !looks_like_credential(within.substr(key, key_end - key))) {
+      return;
+    }
+    // A word that goes on with a sentence gives no value (app.password is
+    // required).
+    const std::string_view first = within.substr(value, run_end(within, value, is_letter) - value);
+    if (std::ranges::find(kProseWords, first) != std::end(kProseWords)) return;
+    std::size_t value_end = line_end;
+    while (value_end > value && is_blank(text[value_end - 1])) --value_end;
+    if (!holds_no_secret(text, value, value_end, spans)) spans.push_back({value, value_end});
+  });
 }
 
 namespace {
@@ -715,17 +845,15 @@ void add_flag_value_spans(std::string_view text, std::vector<Span>& spans) {
 // its closing quote is hidden, unless it is the variable of its name
 // ($DB_PASSWORD, which php-fpm fills in) or a reference.
 void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans) {
-  for (std::size_t line = 0; line < text.size();) {
-    const std::size_t line_end = std::min(text.find_first_of(kLineEnds, line), text.size());
+  for_each_line(text, [&](std::size_t line, std::size_t line_end) {
     const std::string_view within = text.substr(0, line_end);
     const std::size_t start = run_end(within, line, is_blank);
-    line = run_end(text, line_end, is_line_end);
-    if (!within.substr(start).starts_with(kPoolEnvironment)) continue;
+    if (!within.substr(start).starts_with(kPoolEnvironment)) return;
     const std::size_t name = start + kPoolEnvironment.size();
     const std::size_t close = run_end(within, name, [](char c) { return c != ']' && c != '[' && !is_space(c) && !is_quote(c); });
-    if (close == name || close >= line_end || text[close] != ']') continue;
+    if (close == name || close >= line_end || text[close] != ']') return;
     const std::size_t equals = run_end(within, close + 1, is_blank);
-    if (equals >= line_end || text[equals] != '=') continue;
+    if (equals >= line_end || text[equals] != '=') return;
     const std::size_t value_start = run_end(within, equals + 1, is_blank);
     std::size_t value_end = line_end;
     while (value_end > value_start && is_blank(text[value_end - 1])) --value_end;
@@ -735,10 +863,10 @@ void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans)
     if (value.end <= value.begin || !looks_like_credential(named) ||
         names_own_variable(named, text.substr(value.begin, value.end - value.begin), false) ||
         is_reference_value(text, value.begin, value.end, spans)) {
-      continue;
+      return;
     }
     spans.push_back(value);
-  }
+  });
 }
 
 namespace {
@@ -882,11 +1010,16 @@ void add_labelled_block_spans(std::string_view text, std::vector<Span>& spans) {
 namespace {
 
 // Whether a member of a mapping that is an item of a list given to a
-// credential's name shows its value: a name member ("name", "variable"), a
-// member that says where a secret is kept (`names_secret_location`: the
-// namespace, kind, path and the like), and its "key" where that names a
-// secret's key in a store (key: password) rather than holding one.
+// credential's name, or given one, shows its value: a name member ("name",
+// "variable"), a member that says where a secret is kept
+// (`names_secret_location`: the namespace, kind, path and the like; a
+// compose secret's file, environment and external: true), and its "key"
+// where that names a secret's key in a store (key: password) rather than
+// holding one.
 bool shows_item_member(std::string_view member, std::string_view value) {
+  if (names_secret_source(member) || (marks_external_secret(member) && (value == "true" || value == "false"))) {
+    return true;
+  }
   if (!names_secret_location(member) && !is_name_member(member)) return false;
   if (member.size() != 3 || text::ascii_lowercase(member) != "key") return true;
   return looks_like_credential(value);

@@ -428,6 +428,20 @@ ExpressionLiterals expression_literals(std::string_view text, std::size_t from) 
 
 }  // namespace
 
+std::optional<std::size_t> construction_without_literal(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  const auto keyword = std::ranges::find_if(kConstructionKeywords, [&](std::string_view word) {
+    return text.substr(at).starts_with(word) && at + word.size() < text.size() && is_blank(text[at + word.size()]);
+  });
+  if (keyword == std::end(kConstructionKeywords)) return std::nullopt;
+  at = run_end(text, at + keyword->size(), is_blank);
+  const std::size_t name_end = run_end(text, at, [](char c) { return is_word_character(c) || is_one_of(c, ".:"); });
+  if (name_end == at || !is_letter(text[at]) || name_end >= text.size() || text[name_end] != '(') return std::nullopt;
+  const ExpressionLiterals expression = expression_literals(text, from);
+  if (expression.any) return std::nullopt;
+  return expression.end;
+}
+
 bool hides_code_literals(std::string_view text, std::size_t from, std::vector<Span>& spans, std::size_t& covered) {
   if (!opens_code_expression(text, from)) return false;
   const ExpressionLiterals expression = expression_literals(text, from);
@@ -509,7 +523,79 @@ std::size_t annotated_default(std::string_view text, std::size_t from) {
   if (equals >= text.size() || text[equals] != '=' || (equals + 1 < text.size() && is_one_of(text[equals + 1], "=>"))) {
     return std::string_view::npos;
   }
+  // A default gives a value: a "=" that ends its word, as base64 pads one
+  // (TXlQYXNzdzByZCE=), gives none.
+  const std::size_t value = run_end(text, equals + 1, is_blank);
+  if (value >= text.size() || is_line_end(text[value]) || is_one_of(text[value], ",;)]}")) return std::string_view::npos;
   return equals;
+}
+
+namespace {
+
+// Whether the line [line, end) opens the body of a type: its words, read
+// from its start, reach a word of `kTypeDeclarations` followed by blanks and
+// the type's name (class Settings(BaseSettings):, export class Config {,
+// data class Settings(), while a YAML key object: is none).
+bool opens_type_body(std::string_view text, std::size_t line, std::size_t end) {
+  for (std::size_t at = run_end(text.substr(0, end), line, is_blank); at < end;) {
+    const std::size_t word_end = run_end(text.substr(0, end), at, is_word_character);
+    if (word_end == at) return false;
+    const std::string_view word = text.substr(at, word_end - at);
+    const std::size_t next = run_end(text.substr(0, end), word_end, is_blank);
+    if (std::ranges::find(kTypeDeclarations, word) != std::end(kTypeDeclarations)) {
+      return next > word_end && next < end && (is_letter(text[next]) || text[next] == '_');
+    }
+    at = next;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool declares_in_code(std::string_view text, std::size_t name) {
+  const std::size_t reach = name > kLongestDeclarationReach ? name - kLongestDeclarationReach : 0;
+  std::size_t before = name;
+  while (before > reach && is_space(text[before - 1])) --before;
+  if (before > reach && text[before - 1] == '(') return true;
+  // After ",", the innermost bracket open before it is a parameter list's.
+  if (before > reach && text[before - 1] == ',') {
+    std::size_t depth = 0;
+    for (std::size_t at = before - 1; at > reach; --at) {
+      const char c = text[at - 1];
+      if (c == ')' || c == ']' || c == '}') {
+        ++depth;
+      } else if (c == '(' || c == '[' || c == '{') {
+        if (depth == 0) return c == '(';
+        --depth;
+      }
+    }
+    return false;
+  }
+  // A word that declares, on the name's line.
+  std::size_t word_end = name;
+  while (word_end > reach && is_blank(text[word_end - 1])) --word_end;
+  std::size_t word = word_end;
+  while (word > reach && is_word_character(text[word - 1])) --word;
+  if (word < word_end && word_end < name &&
+      std::ranges::find(kDeclarationKeywords, text.substr(word, word_end - word)) != std::end(kDeclarationKeywords)) {
+    return true;
+  }
+  // A field on its own indented line, under the line that opens a type's
+  // body: the nearest line above it that is less indented.
+  std::size_t line = name;
+  while (line > reach && is_blank(text[line - 1])) --line;
+  if (line == name || (line > 0 && !is_line_end(text[line - 1]))) return false;
+  const std::size_t indent = name - line;
+  while (line > reach) {
+    const std::size_t end = line - 1;
+    std::size_t start = end;
+    while (start > reach && !is_line_end(text[start - 1])) --start;
+    if (start == reach && start > 0) return false;
+    const std::size_t first = run_end(text.substr(0, end), start, is_blank);
+    if (first < end && first - start < indent) return opens_type_body(text, start, end);
+    line = start;
+  }
+  return false;
 }
 
 std::optional<Span> annotated_name(std::string_view text, std::size_t equals) {

@@ -13,6 +13,7 @@
 // string costs time in proportion to its length.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -55,6 +56,17 @@ template <typename Predicate>
 std::size_t run_end(std::string_view text, std::size_t from, Predicate belongs) {
   while (from < text.size() && belongs(text[from])) ++from;
   return from;
+}
+
+// Calls `read(start, end)` for each line of `text`, [start, end) its
+// characters without the line's end.
+template <typename Read>
+void for_each_line(std::string_view text, Read read) {
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(kLineEnds, line), text.size());
+    read(line, end);
+    line = run_end(text, end, is_line_end);
+  }
 }
 
 // What the readers share (secret_reading.cpp).
@@ -110,16 +122,28 @@ bool is_empty_list(std::string_view text, std::size_t begin, std::size_t end);
 // of a connection whose passwords are placeholders (`is_reference`:
 // fmt.Sprintf("%s:%s@tcp(%s)/%s", ...)) holds no secret and stays.
 bool hides_code_literals(std::string_view text, std::size_t from, std::vector<Span>& spans, std::size_t& covered);
+// Where the object constructed at `from` (`kConstructionKeywords` and a
+// called name: new DefaultAzureCredential()) ends, when no literal is given
+// it at any depth: it holds no secret written out. Nothing when no such
+// construction stands there, or it is given a literal.
+std::optional<std::size_t> construction_without_literal(std::string_view text, std::size_t from);
 // Where the "=" of a default stands after the type annotation that begins at
 // `from` (`kAnnotationTypes`: str, Optional[str], str | None, string,
 // String?, dict[str, str]), past blanks; npos when no annotation and "=" stand
-// there ("==" compares).
+// there ("==" compares), or when no value follows the "=" (a base64 pad:
+// TXlQYXNzdzByZCE=).
 std::size_t annotated_default(std::string_view text, std::size_t from);
 // The name a type annotation gives the default whose "=" is at `equals`
 // (NAME: TYPE = VALUE: def f(password: str = "S")), as [begin, end), read
 // back at most kLongestName characters; nothing when no annotation stands
 // before the "=".
 std::optional<Span> annotated_name(std::string_view text, std::size_t equals);
+// Whether the name that starts at `name` stands where code declares it, so
+// that a type annotation and a default may follow it (`kDeclarationKeywords`,
+// `kTypeDeclarations`): in a parameter list, after a word that declares, or
+// on its own line in a type's body. A YAML, `.properties` or environment
+// line is none.
+bool declares_in_code(std::string_view text, std::size_t name);
 
 // Whether the value of `name` is hidden for the mapping it stands in, named
 // `parent`: an encryption's key material under a mapping named for
@@ -148,6 +172,8 @@ void add_header_spans(std::string_view text, std::vector<Span>& spans);
 void add_yaml_record_spans(std::string_view text, std::vector<Span>& spans);
 void add_pgpass_spans(std::string_view text, std::vector<Span>& spans);
 void add_xml_spans(std::string_view text, std::vector<Span>& spans);
+void add_method_call_spans(std::string_view text, std::vector<Span>& spans);
+void add_properties_spans(std::string_view text, std::vector<Span>& spans);
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans);
 void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans);
 void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans);

@@ -138,6 +138,26 @@ bool is_security_scheme(const json::Value& value) {
   return type != nullptr && is_one_of(std::string_view(*type), kSecuritySchemeTypes);
 }
 
+// Whether `value` is a secret's definition that says where it is kept, as a
+// compose file's top-level "secrets" gives one ({"file": "./secrets/db.txt"},
+// {"external": true}): a non-empty object of such members alone.
+bool is_secret_definition(const json::Value& value) {
+  const json::Object* members = value.if_object();
+  return members != nullptr && !members->empty() && std::ranges::all_of(*members, [](const json::Member& member) {
+           return (names_secret_source(member.key) && member.value.is_string()) ||
+                  (marks_external_secret(member.key) && member.value.is_bool());
+         });
+}
+
+// Whether `value` defines secrets: a secret's definition, or a non-empty map
+// of definitions by the secrets' names ({"db_password": {"file": ...}}).
+bool defines_secrets(const json::Value& value) {
+  if (is_secret_definition(value)) return true;
+  const json::Object* members = value.if_object();
+  return members != nullptr && !members->empty() &&
+         std::ranges::all_of(*members, [](const json::Member& member) { return is_secret_definition(member.value); });
+}
+
 // Whether `value` says where a secret is found, by names and keys, and
 // holds no value of it: an object without a value member.
 bool points_to_secret(const json::Value& value) {
@@ -386,7 +406,7 @@ void redact_member(Walk& walk, const json::Object& members, json::Member& member
     member.value = redact(walk, std::move(member.value), reference);
   } else if ((names_judged &&
               (looks_like_credential(member.key) || (inside.encryption_members && names_key_material(member.key))) &&
-              !is_security_scheme(member.value) && !holds_no_secret(member) &&
+              !is_security_scheme(member.value) && !defines_secrets(member.value) && !holds_no_secret(member) &&
               !(inside.package_names && is_package_specifier(member.value))) ||
              (inside.hidden && is_value_member(member.key)) ||
              (inside.registry_logins && is_named(member.key, kRegistryLogin))) {

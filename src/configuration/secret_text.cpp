@@ -57,6 +57,8 @@ std::optional<std::string> hide_secrets_in_text(std::string_view text, bool whol
   add_dsn_spans(text, spans);
   add_sql_password_spans(text, spans);
   add_xml_spans(text, spans);
+  add_method_call_spans(text, spans);
+  add_properties_spans(text, spans);
   add_flag_value_spans(text, spans);
   add_format_spans(text, spans);
   add_auth_pair_spans(text, spans);

@@ -40,7 +40,9 @@ namespace quorlin::configuration {
 //   "&" when NAME follows ";", "&" or "?" (a connection or query string), at
 //   "," in a list given to helm's --set flags, and at the quote NAME follows,
 //   if any; "==" compares and assigns nothing; a PowerShell $NAME assigned a
-//   cmdlet's result ($pw = Read-Host) holds no secret written out;
+//   cmdlet's result ($pw = Read-Host), and an object constructed with no
+//   literal given it (`construction_without_literal`: credential = new
+//   DefaultAzureCredential()), hold no secret written out;
 // - a list literal given to a credential's name, read to its matching
 //   bracket over lines (SECRET_KEY_FALLBACKS = ["S1", "S2"], FERNET_KEYS = [
 //   / ... / ], %w[...], []string{...}), hidden within its brackets, or whole
@@ -66,7 +68,12 @@ namespace quorlin::configuration {
 //   "passwd: files systemd" is no secret, nor an access level granted a
 //   permission scope (`grants_permission`: id-token: write);
 // - a typed parameter's or field's default, NAME: TYPE = VALUE
-//   (`annotated_name`: def f(password: str = "S")), read as an assignment's;
+//   (`annotated_name`: def f(password: str = "S")), read as an assignment's
+//   where code declares the name (`declares_in_code`: a parameter list, a
+//   declaring word, a field in a type's body); a YAML, `.properties` or
+//   environment line's value is read whole (password: TXlQYXNzdzByZCE=);
+// - a credential's name called as a Groovy method without brackets, given
+//   one quoted literal (storePassword "S");
 // - HCL blocks that declare a value under a label (`kLabelledBlocks`:
 //   variable "db_password" { default = "S" }), the value hidden when the label
 //   looks like a credential or the block is marked sensitive;
@@ -81,7 +88,8 @@ namespace quorlin::configuration {
 //   like a credential (near-JSON logs, Python dicts);
 // - XML: the text of an element named by a credential, and the "value"
 //   attribute (else the text) of an element whose "key", "name" or
-//   "variable" attribute names one;
+//   "variable" attribute names one, and in a property list the value after
+//   a <key> that names one (<key>CLIENT_SECRET</key><string>S</string>);
 // - the word after a credential flag (`is_credential_flag`) standing as a
 //   word of its own, unless it continues a sentence ("--token or the"), and
 //   in netrc text (after a word "machine", or "default" then "login") the
@@ -105,7 +113,9 @@ namespace quorlin::configuration {
 //   (requests.get(url, auth=("jane", "S"))), and every literal given to a
 //   pair's constructor (`kAuthConstructors`: HTTPBasicAuth("jane", "S"),
 //   reqwest's .basic_auth("u", Some("S")), a cloud's static credentials:
-//   new BasicAWSCredentials("AKIA...", "S"), Aws::Credentials.new(...)), and
+//   new BasicAWSCredentials("AKIA...", "S"), Aws::Credentials.new(...), and
+//   any class named ...Credential or ...Credentials, inside another call
+//   too: new ClientSecretCredential("t", "c", "S")), and
 //   to a call's keyword argument that is a secret (`kSecretCallArguments`:
 //   wandb.login(key="S"));
 // - php-fpm pool lines env[NAME] = VALUE, read as NAME=VALUE;
