@@ -188,7 +188,7 @@ TEST(RoundingErrorTest, EveryBoundHoldsAtRandomInputsAndIsWithinItsFactorOfTheLa
     const json::Value ir = json::parse(row.ir);
     std::mt19937_64 random(20261217);
     double largest = 0;
-    for (int sample = 0; sample < 2000; ++sample) {
+    for (int sample = 0; sample < testing::property_rounds(2000); ++sample) {
       Point point;
       for (const Range& range : row.ranges) {
         if (range.array) continue;
@@ -211,7 +211,11 @@ TEST(RoundingErrorTest, EveryBoundHoldsAtRandomInputsAndIsWithinItsFactorOfTheLa
       }
     }
     EXPECT_GT(largest, 0.0);
-    EXPECT_LE(bound, row.factor * largest) << "bound " << bound << ", largest seen " << largest;
+    // How close the bound comes to the largest error seen is judged over
+    // every sample only: fewer samples see less of the worst.
+    if (testing::every_round_runs()) {
+      EXPECT_LE(bound, row.factor * largest) << "bound " << bound << ", largest seen " << largest;
+    }
   }
 }
 
