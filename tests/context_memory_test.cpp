@@ -583,6 +583,25 @@ TEST(ContextMemory, SubstitutingTakesTheNewFunctionsMemoryFromTheContext) {
   EXPECT_EQ(heap.outstanding_bytes(), 0u);
 }
 
+TEST(ContextMemory, AFunctionReadFromItsRecordTakesItsMemoryFromTheContext) {
+  testing::Function original(qz_function_from_ir_json(nullptr, sum_ir(3000).c_str(), R"({"provenance":{"by":"test"}})"));
+  ASSERT_TRUE(original);
+  const std::string record = take(qz_function_to_json(original.get()));
+  const std::string expected = function_text(nullptr, qz_function_from_json(nullptr, record.c_str()));
+  CountingHeap heap;
+  QZ_Context* context = counted_context(memory::ContextMemory::kDefaultCap, heap);
+  testing::Function(qz_function_from_json(context, record.c_str()));  // made and freed
+  const std::size_t allocations = heap.allocations();
+  testing::Function read(qz_function_from_json(context, record.c_str()));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(heap.allocations(), allocations);
+  qz_context_free(context);
+  // The expression read from the record lies in blocks the context lent.
+  EXPECT_EQ(heap.outstanding_bytes() > 0, memory::kKeepsMemory);
+  EXPECT_EQ(function_text(nullptr, read.release()), expected);
+  EXPECT_EQ(heap.outstanding_bytes(), 0u);
+}
+
 // Byte for byte: after large calls of every kind on one context (a formula
 // read from TeX and from JSON, a function evaluated, an audit bundle, kernel
 // calls whose answers are ten times their requests), small and large calls

@@ -127,19 +127,7 @@ class Substitution {
 
  private:
   // A copy of `value` in the arena; paid for by the caller.
-  json::Value copied(const json::Value& value) {
-    if (const json::Array* elements = value.if_array()) {
-      json::Array result = array(elements->size());
-      for (const json::Value& element : *elements) result.push_back(copied(element));
-      return result;
-    }
-    if (const json::Object* node = value.if_object()) {
-      json::Members members = member_list(node->size());
-      for (const json::Member& child : *node) members.push_back(json::Member{text(child.key), copied(child.value)});
-      return json::Object::from_unsorted(std::move(members));
-    }
-    return leaf(value);
-  }
+  json::Value copied(const json::Value& value) { return json::copy_into(value, arena_); }
   json::Value leaf(const json::Value& value) {
     if (const json::String* string = value.if_string()) return text(*string);
     return value;
