@@ -106,7 +106,7 @@ class Substitution {
     const json::Object* node = value.if_object();
     if (!node) {
       budget_.spend_on_copy(value);
-      return leaf(value);
+      return copied(value);
     }
     const json::String* name = node->find_string(member::name);
     if (name && ir::operation_of(*node) == ir::op::FreeVariable) {
@@ -128,10 +128,6 @@ class Substitution {
  private:
   // A copy of `value` in the arena; paid for by the caller.
   json::Value copied(const json::Value& value) { return json::copy_into(value, arena_); }
-  json::Value leaf(const json::Value& value) {
-    if (const json::String* string = value.if_string()) return text(*string);
-    return value;
-  }
   json::String text(std::string_view string) { return json::String::in_arena(string, arena_, string.size()); }
   json::Array array(std::size_t size) {
     json::Array result{json::TreeAllocator<json::Value>(&arena_)};
