@@ -16,7 +16,11 @@
 // BM_RepeatedOnOneContext/K/C repeats one call of kind K on one context: TeX
 // of 0.9 kB and 106 kB read and the formula freed, the audit bundle of a
 // verdict on a formula of 0.9 kB and of 106 kB against itself, LEGACY_IEEE754
-// ANALYZE with 2,680 and 26,800 names a side. With C = 1 the row first tells
+// ANALYZE with 2,680 and 26,800 names a side, qz_function_substitute_json of
+// y = 2 into a function of the formula of 0.9 kB and of 106 kB (its answer
+// freed), qz_function_evaluate_json of that function at x = 1.5, y = 2.5, and
+// qz_function_from_json of its record.
+// With C = 1 the row first tells
 // the C library, through mallopt, never to hand memory back to the system
 // (no mapping of its own for a large block, no trimming of the heap), so it
 // times what the call costs when the C library keeps its memory; with C = 0
@@ -123,6 +127,45 @@ RepeatedCall repeated_call(std::int64_t kind, QZ_Context* context) {
                 return sealed;
               }};
     }
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
+      // A function of the formula (its theory side of the verdict against
+      // itself), substituted for y, evaluated at x and y, or read from its
+      // record.
+      const std::string tex = quorlin::bench::balanced_fraction_sum(terms);
+      QZ_Formula* formula = qz_formula_from_tex(context, tex.c_str());
+      QZ_Result* result = qz_verify_pair(context, formula, formula);
+      std::shared_ptr<QZ_Function> function(qz_result_theory_function(result), qz_function_free);
+      qz_result_free(result);
+      qz_formula_free(formula);
+      if (kind >= 10) {
+        char* written = qz_function_to_json(function.get());
+        auto record = std::make_shared<std::string>(written ? written : "");
+        qz_string_free(written);
+        return {kind == 10 ? "function_record_0.9kB" : "function_record_106kB", tex.size(), [context, record] {
+                  QZ_Function* read = qz_function_from_json(context, record->c_str());
+                  qz_function_free(read);
+                  return read != nullptr;
+                }};
+      }
+      if (kind < 8) {
+        return {kind == 6 ? "substitute_0.9kB" : "substitute_106kB", tex.size(), [context, function] {
+                  QZ_Function* substituted =
+                      qz_function_substitute_json(context, function.get(), R"({"y":{"op":"Constant","value":2.0}})");
+                  qz_function_free(substituted);
+                  return substituted != nullptr;
+                }};
+      }
+      return {kind == 8 ? "evaluate_0.9kB" : "evaluate_106kB", tex.size(), [context, function] {
+                char* value = qz_function_evaluate_json(context, function.get(), R"({"x":1.5,"y":2.5})");
+                qz_string_free(value);
+                return value != nullptr;
+              }};
+    }
     default: {
       const std::size_t names = kind == 4 ? 2'680 : 26'800;
       auto request = std::make_shared<std::string>(quorlin::bench::ieee754_analyze_request(names));
@@ -162,7 +205,7 @@ void BM_RepeatedOnOneContext(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RepeatedOnOneContext)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 5, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {0, 1}})
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 

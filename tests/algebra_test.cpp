@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "algebra/fraction.h"
 #include "algebra/identities.h"
+#include "algebra/polynomial.h"
 #include "function/enclosure.h"
 #include "harness.h"
 #include "json/text.h"
@@ -366,6 +368,38 @@ TEST(AlgebraTest, LargePowersStopAtTheBudget) {
       EXPECT_EQ(diagnostics.back().as_string(), "the algebra budget was spent before the normal forms could be compared");
     }
   }
+}
+
+// The budget's estimates read a term's total degree where the polynomial
+// keeps it packed beside the exponents: it is the sum of the exponents, in
+// rings of one to hundreds of names, for exponents that pack many to a word
+// and for exponents past a word.
+TEST(AlgebraTest, TermDegreesAreTheSumsOfTheirExponents) {
+  namespace algebra = quorlin::algebra;
+  std::mt19937_64 random(128);
+  for (const long variables : {1L, 2L, 3L, 7L, 16L, 65L, 600L}) {
+    const algebra::Ring ring(variables);
+    for (const std::uint64_t largest : {std::uint64_t{1}, std::uint64_t{40}, std::uint64_t{1} << 20,
+                                        std::uint64_t{1} << 40, std::uint64_t{1} << 62}) {
+      SCOPED_TRACE(std::to_string(variables) + " names, exponents up to " + std::to_string(largest));
+      algebra::Polynomial p(ring);
+      for (int term = 0; term < 20; ++term) {
+        std::vector<std::uint64_t> exponents(static_cast<std::size_t>(variables));
+        // A few exponents set, so no sum passes 2^64.
+        for (int set = 0; set < 3; ++set) exponents[random() % exponents.size()] = random() % (largest + 1);
+        p.push_term(algebra::rational(term + 1), exponents);
+      }
+      p.finish_terms();
+      ASSERT_FALSE(p.is_zero());
+      for (std::size_t term = 0; term < p.length(); ++term) {
+        std::uint64_t sum = 0;
+        for (const std::uint64_t e : p.exponents(term)) sum += e;
+        EXPECT_EQ(static_cast<std::uint64_t>(p.term_degree(term)), sum);
+      }
+      EXPECT_EQ(p.total_degree(), p.term_degree(0));
+    }
+  }
+  EXPECT_EQ(algebra::Polynomial(algebra::Ring(4)).total_degree(), 0);
 }
 
 // A sum of terms in balanced parentheses, so that its IR nests within the

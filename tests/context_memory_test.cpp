@@ -556,6 +556,52 @@ TEST(ContextMemory, ReadingAFormulaOrFunctionTakesItsMemoryFromTheContext) {
   EXPECT_EQ(heap.outstanding_bytes(), 0u);
 }
 
+TEST(ContextMemory, SubstitutingTakesTheNewFunctionsMemoryFromTheContext) {
+  const std::string ir = sum_ir(3000);
+  // A long name and a long string value are copied into the new function too.
+  const std::string bindings =
+      R"({"v2":{"op":"Constant","value":2},"v3":{"op":"FreeVariable","name":"a_name_longer_than_a_short_text"},)"
+      R"("v4":{"op":"Constant","literal_text":"0.10000000000000000000000001","value":0.1}})";
+  testing::Function function(qz_function_from_ir_json(nullptr, ir.c_str(), nullptr));
+  ASSERT_TRUE(function);
+  const std::string expected = function_text(nullptr, qz_function_substitute_json(nullptr, function.get(), bindings.c_str()));
+  ASSERT_NE(expected.find("a_name_longer_than_a_short_text"), std::string::npos);
+  CountingHeap heap;
+  QZ_Context* context = counted_context(memory::ContextMemory::kDefaultCap, heap);
+  const auto substitute = [&] {
+    return testing::Function(qz_function_substitute_json(context, function.get(), bindings.c_str()));
+  };
+  substitute();  // made and freed: its blocks go back to the context
+  const std::size_t allocations = heap.allocations();
+  testing::Function substituted = substitute();
+  ASSERT_TRUE(substituted);
+  EXPECT_EQ(heap.allocations(), allocations);
+  qz_context_free(context);
+  // Only the blocks lent to the new function are still out.
+  EXPECT_EQ(heap.outstanding_bytes() > 0, memory::kKeepsMemory);
+  EXPECT_EQ(function_text(nullptr, substituted.release()), expected);
+  EXPECT_EQ(heap.outstanding_bytes(), 0u);
+}
+
+TEST(ContextMemory, AFunctionReadFromItsRecordTakesItsMemoryFromTheContext) {
+  testing::Function original(qz_function_from_ir_json(nullptr, sum_ir(3000).c_str(), R"({"provenance":{"by":"test"}})"));
+  ASSERT_TRUE(original);
+  const std::string record = take(qz_function_to_json(original.get()));
+  const std::string expected = function_text(nullptr, qz_function_from_json(nullptr, record.c_str()));
+  CountingHeap heap;
+  QZ_Context* context = counted_context(memory::ContextMemory::kDefaultCap, heap);
+  testing::Function(qz_function_from_json(context, record.c_str()));  // made and freed
+  const std::size_t allocations = heap.allocations();
+  testing::Function read(qz_function_from_json(context, record.c_str()));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(heap.allocations(), allocations);
+  qz_context_free(context);
+  // The expression read from the record lies in blocks the context lent.
+  EXPECT_EQ(heap.outstanding_bytes() > 0, memory::kKeepsMemory);
+  EXPECT_EQ(function_text(nullptr, read.release()), expected);
+  EXPECT_EQ(heap.outstanding_bytes(), 0u);
+}
+
 // Byte for byte: after large calls of every kind on one context (a formula
 // read from TeX and from JSON, a function evaluated, an audit bundle, kernel
 // calls whose answers are ten times their requests), small and large calls

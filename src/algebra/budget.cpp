@@ -47,12 +47,7 @@ double words_per_term(const Ring& ring, double coefficient_bits, double degree) 
 
 // The least total degree of a nonzero polynomial's terms: its last term's,
 // the terms being in degree order.
-double least_degree(const Polynomial& p) {
-  const std::vector<std::uint64_t> exponents = p.exponents(p.length() - 1);
-  double degree = 0;
-  for (const std::uint64_t e : exponents) degree += static_cast<double>(e);
-  return degree;
-}
+double least_degree(const Polynomial& p) { return static_cast<double>(p.term_degree(p.length() - 1)); }
 
 // The monomials in n variables of total degree at most d: (d + n choose n).
 double monomials_up_to(double n, double d) {

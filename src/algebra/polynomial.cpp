@@ -72,14 +72,29 @@ Rational Polynomial::constant_value() const {
   return value;
 }
 
-long Polynomial::total_degree() const {
+// The terms are in degree order (ORD_DEGREVLEX), the highest first.
+long Polynomial::total_degree() const { return term_degree(0); }
+
+long Polynomial::term_degree(std::size_t term) const {
   if (is_zero()) return 0;
-  // The terms are in degree order (ORD_DEGREVLEX), the highest first: one
-  // term's exponents are read, not every term's.
-  std::vector<ulong> first(static_cast<std::size_t>(ring_->variables()));
-  fmpq_mpoly_get_term_exp_ui(first.data(), value_, 0, ring_->context());
+  const fmpz_mpoly_struct* z = value_->zpoly;
+  const mpoly_ctx_struct* order = ring_->context()->zctx->minfo;
+  if (order->deg != 0 && z->bits <= FLINT_BITS) {
+    // A degree ordering keeps each term's total degree in a field of its
+    // own, the last of the term's packed fields (fields are packed from the
+    // low bits of each word up, as many to a word as fit): read from there,
+    // not by unpacking an exponent per variable of the ring.
+    const slong words = mpoly_words_per_exp_sp(z->bits, order);
+    const slong per_word = FLINT_BITS / static_cast<slong>(z->bits);
+    const slong field = order->nfields - 1;
+    const ulong word = z->exps[static_cast<slong>(term) * words + field / per_word];
+    const ulong mask = z->bits == FLINT_BITS ? ~UWORD(0) : (UWORD(1) << z->bits) - 1;
+    return static_cast<long>((word >> ((field % per_word) * static_cast<slong>(z->bits))) & mask);
+  }
+  std::vector<ulong> read(static_cast<std::size_t>(ring_->variables()));
+  fmpq_mpoly_get_term_exp_ui(read.data(), value_, static_cast<slong>(term), ring_->context());
   ulong degree = 0;
-  for (const ulong e : first) degree += e;
+  for (const ulong e : read) degree += e;
   return static_cast<long>(degree);
 }
 

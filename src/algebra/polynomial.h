@@ -74,6 +74,8 @@ class Polynomial {
   // The constant of a constant polynomial.
   Rational constant_value() const;
   long total_degree() const;
+  // The total degree of one term (0 for the zero polynomial).
+  long term_degree(std::size_t term) const;
   // The term's coefficient and its exponents, one per variable.
   Rational coefficient(std::size_t term) const;
   std::vector<std::uint64_t> exponents(std::size_t term) const;

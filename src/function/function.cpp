@@ -37,9 +37,9 @@ constexpr std::string_view kVariables = "variables";
 // The name a node binds for its whole extent, or nullptr. A "bound_index"
 // member decides on its own: a string binds it, anything else binds nothing.
 // Without one, only a Lambda or an Integral binds, by its string "variable".
-const json::String* binder_name(const json::Object& node) {
+// `operation` is the node's.
+const json::String* binder_name(const json::Object& node, std::string_view operation) {
   if (const json::Value* index = node.find(member::bound_index)) return index->if_string();
-  const std::string_view operation = ir::operation_of(node);
   if (operation == ir::op::Lambda || operation == ir::op::Integral) return node.find_string(member::variable);
   return nullptr;
 }
@@ -52,10 +52,11 @@ void collect_free_variables(const json::Value& value, std::vector<const json::St
   }
   const json::Object* node = value.if_object();
   if (!node) return;
-  const json::String* bound = binder_name(*node);
+  const std::string_view operation = ir::operation_of(*node);
+  const json::String* bound = binder_name(*node, operation);
   if (bound) binders.push_back(bound);
   const json::String* name = node->find_string(member::name);
-  if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
+  if (operation == ir::op::FreeVariable && name) {
     bool shadowed =
         std::any_of(binders.begin(), binders.end(), [&](const json::String* binder) { return *binder == *name; });
     if (!shadowed) names.insert(*name);
@@ -82,47 +83,83 @@ std::set<std::string> free_variables(const json::Value& expression) {
 
 namespace {
 
+// The substituted copy of an expression, built in one arena (json/arena.h):
+// its containers and long texts lie in a few large blocks rather than in an
+// allocation of their own each, so building and freeing it cost a handful of
+// allocations, and on a context those blocks are the context's loans, which
+// the next substitution on it takes again once this copy goes.
+//
 // Every value built is paid for from the budget before it is built, a bound
 // value in full at each of its references.
-json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings,
-                                      json::ResultBudget& budget) {
-  if (const json::Array* elements = value.if_array()) {
-    budget.spend(1);
-    json::Array result;
-    result.reserve(elements->size());
-    for (const json::Value& element : *elements) {
-      result.push_back(substitute_free_variables(element, bindings, budget));
+class Substitution {
+ public:
+  Substitution(const json::Object& bindings, json::TreeArena& arena)
+      : bindings_(bindings), arena_(arena), budget_(kSubstitution) {}
+
+  json::Value substituted(const json::Value& value) {
+    if (const json::Array* elements = value.if_array()) {
+      budget_.spend(1);
+      json::Array result = array(elements->size());
+      for (const json::Value& element : *elements) result.push_back(substituted(element));
+      return result;
     }
+    const json::Object* node = value.if_object();
+    if (!node) {
+      budget_.spend_on_copy(value);
+      return copied(value);
+    }
+    const json::String* name = node->find_string(member::name);
+    if (name && ir::operation_of(*node) == ir::op::FreeVariable) {
+      // The bound value is spliced in as it is, not walked again.
+      if (const json::Value* bound = bindings_.find(*name)) {
+        budget_.spend_on_copy(*bound);
+        return copied(*bound);
+      }
+    }
+    budget_.spend(1);
+    json::Members members = member_list(node->size());
+    for (const json::Member& child : *node) {
+      budget_.spend(child.key.size());
+      members.push_back(json::Member{text(child.key), substituted(child.value)});
+    }
+    return json::Object::from_unsorted(std::move(members));
+  }
+
+ private:
+  // A copy of `value` in the arena; paid for by the caller.
+  json::Value copied(const json::Value& value) { return json::copy_into(value, arena_); }
+  json::String text(std::string_view string) { return json::String::in_arena(string, arena_, string.size()); }
+  json::Array array(std::size_t size) {
+    json::Array result{json::TreeAllocator<json::Value>(&arena_)};
+    result.reserve(size);
     return result;
   }
-  const json::Object* node = value.if_object();
-  if (!node) {
-    budget.spend_on_copy(value);
-    return value;
+  json::Members member_list(std::size_t size) {
+    json::Members result{json::TreeAllocator<json::Member>(&arena_)};
+    result.reserve(size);
+    return result;
   }
-  const json::String* name = node->find_string(member::name);
-  if (ir::operation_of(*node) == ir::op::FreeVariable && name) {
-    // The bound value is spliced in as it is, not walked again.
-    if (const json::Value* bound = bindings.find(*name)) {
-      budget.spend_on_copy(*bound);
-      return *bound;
-    }
-  }
-  budget.spend(1);
-  json::Members members;
-  members.reserve(node->size());
-  for (const json::Member& child : *node) {
-    budget.spend(child.key.size());
-    members.push_back(json::Member{child.key, substitute_free_variables(child.value, bindings, budget)});
-  }
-  return json::Object::from_unsorted(std::move(members));
-}
+
+  const json::Object& bindings_;
+  json::TreeArena& arena_;
+  json::ResultBudget budget_;
+};
+
+// The first block of a substituted copy's arena; later blocks double.
+constexpr std::size_t kFirstSubstitutionBlock = 4096;
 
 }  // namespace
 
 json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings) {
-  json::ResultBudget budget(kSubstitution);
-  return substitute_free_variables(value, bindings, budget);
+  json::TreeArena* arena = json::TreeArena::create(kFirstSubstitutionBlock);
+  struct Closing {
+    json::TreeArena* arena;
+    ~Closing() {
+      arena->close();
+      arena->release();
+    }
+  } closing{arena};
+  return Substitution(bindings, *arena).substituted(value);
 }
 
 MathematicalFunction MathematicalFunction::from_expression(json::Value expression,

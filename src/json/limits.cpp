@@ -22,6 +22,11 @@ static_assert(kMaxWrappedDepth == 126, "the depth named in the refusal text");
 }  // namespace
 
 std::size_t result_units(const Value& value, std::size_t limit) {
+  // A scalar, the most copied value, needs no walk.
+  if (!value.is_array() && !value.is_object()) {
+    const json::String* text = value.if_string();
+    return 1 + (text != nullptr ? text->size() : 0);
+  }
   std::size_t units = 0;
   std::pmr::vector<const Value*> pending(memory::call_resource());
   pending.push_back(&value);

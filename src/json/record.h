@@ -174,14 +174,14 @@ struct ScalarCodec {
 
 template <>
 struct Codec<Value> {
-  static Value read(const Value& value, Decoder&) { return value; }
+  static Value read(const Value& value, Decoder&) { return handed_back_copy(value); }
   static void write(std::string& out, const Value& item) { write_compact(out, item); }
   static Value to_value(const Value& item) { return item; }
   static Value to_value(Value&& item) { return std::move(item); }
 };
 template <>
 struct Codec<SharedValue> {
-  static SharedValue read(const Value& value, Decoder&) { return SharedValue(value); }
+  static SharedValue read(const Value& value, Decoder&) { return SharedValue(handed_back_copy(value)); }
   static void write(std::string& out, const SharedValue& item) { write_compact(out, *item); }
   static Value to_value(const SharedValue& item) { return *item; }
 };

@@ -230,6 +230,40 @@ std::optional<std::int64_t> signed_64(const Value* value) {
   return std::nullopt;
 }
 
+Value copy_into(const Value& value, TreeArena& arena) {
+  if (const Array* elements = value.if_array()) {
+    Array copy{TreeAllocator<Value>(&arena)};
+    copy.reserve(elements->size());
+    for (const Value& element : *elements) copy.push_back(copy_into(element, arena));
+    return copy;
+  }
+  if (const Object* object = value.if_object()) {
+    Members members{TreeAllocator<Member>(&arena)};
+    members.reserve(object->size());
+    for (const Member& member : *object) {
+      members.push_back(Member{String::in_arena(member.key, arena, member.key.size()), copy_into(member.value, arena)});
+    }
+    return Object::from_unsorted(std::move(members));
+  }
+  if (const String* text = value.if_string()) return String::in_arena(*text, arena, text->size());
+  return value;
+}
+
+Value handed_back_copy(const Value& value) {
+  if ((!value.is_array() && !value.is_object()) || memory::lending_memory() == nullptr) return value;
+  // Later blocks double, so a large copy takes a few.
+  constexpr std::size_t kFirstBlock = 4096;
+  TreeArena* arena = TreeArena::create(kFirstBlock);
+  struct Closing {
+    TreeArena* arena;
+    ~Closing() {
+      arena->close();
+      arena->release();
+    }
+  } closing{arena};
+  return copy_into(value, *arena);
+}
+
 std::size_t nesting_depth(const Value& value) {
   if (!value.is_array() && !value.is_object()) return 0;
   // Only containers wait on the stack: the scalars, most of a large tree, are

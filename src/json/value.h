@@ -303,6 +303,17 @@ inline constexpr std::size_t kMaxDepth = 127;
 // a larger integer, anything that is no number, or no value at all.
 std::optional<std::int64_t> signed_64(const Value* value);
 
+// A copy of `value` whose containers and long texts lie in `arena`, which
+// must be open.
+Value copy_into(const Value& value, TreeArena& arena);
+
+// A copy of `value` for a tree that a call may hand back: where the call
+// lends the blocks of such trees (memory::lending_memory()), a container is
+// copied into an arena of its own on those blocks, as a tree read from text
+// is, so the copy's pages come back to the context when it goes; anywhere
+// else, and for a scalar, an ordinary copy.
+Value handed_back_copy(const Value& value);
+
 // Levels of arrays and objects: 0 for a scalar, 1 for [] or [1], 2 for [[1]].
 // Computed without recursion, so any value may be measured.
 std::size_t nesting_depth(const Value& value);
