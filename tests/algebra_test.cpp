@@ -429,12 +429,14 @@ TEST(AlgebraTest, SquareRootsOverManyNamesAreReduced) {
 
 // Exponentials squared over distinct names: each name is a variable of the
 // ring, so every term is as wide as the names are many, and a sum's reading
-// grows as the square of its names. A thousand are proven; over two
-// thousand the reading's least work passes the budget, and the comparison
-// gives up before it reads anything, with the result no larger than the
-// sides.
+// grows as the square of its names. A thousand are proven, and 1,100 in a
+// ring twice as wide, whose reading charges nearly the whole budget: the
+// least work estimated for it stays below what it charges. From 1,200 on
+// the budget is spent, and from 1,500 the reading's least work passes it,
+// so the comparison gives up before it reads anything; either way with the
+// result no larger than the sides.
 TEST(AlgebraTest, ExponentialsOverThousandsOfNamesGiveUpBeforeTheyAreRead) {
-  for (const int count : {1000, 2000}) {
+  for (const int count : {1000, 1100, 1200, 1500, 1900, 2000}) {
     std::vector<std::string> squares;
     std::vector<std::string> doubled;
     for (int k = 0; k < count; ++k) {
@@ -445,7 +447,7 @@ TEST(AlgebraTest, ExponentialsOverThousandsOfNamesGiveUpBeforeTheyAreRead) {
     SCOPED_TRACE(count);
     const Verdict verdict =
         verify("tex:" + balanced_sum(squares, 0, squares.size()), "tex:" + balanced_sum(doubled, 0, doubled.size()));
-    if (count == 1000) {
+    if (count <= 1100) {
       EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
       continue;
     }
