@@ -459,6 +459,21 @@ TEST(AlgebraTest, ExponentialsOverThousandsOfNamesGiveUpBeforeTheyAreRead) {
   }
 }
 
+// The same exponentials over 1,500 names, each square less its double in
+// parentheses of its own, against 0: each difference vanishes as it is
+// read, so no sum around it copies its terms, and the reading stays within
+// the budget though its sides are as long as a pair given up before it is
+// read.
+TEST(AlgebraTest, ExponentialsThatCancelAsTheyAreReadAreNotGivenUp) {
+  std::vector<std::string> differences;
+  for (int k = 0; k < 1500; ++k) {
+    const std::string name = "\\mathrm{x\\_" + std::to_string(k) + "}";
+    differences.push_back("(\\exp(" + name + ")^{2} - \\exp(2·" + name + "))");
+  }
+  const Verdict verdict = verify("tex:" + balanced_sum(differences, 0, differences.size()), "tex:0");
+  EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
+}
+
 // t_0 = x, t_k = exp(t_(k-1) + log(t_(k-1) + 1)) for k up to 10, against
 // itself plus 0: each condition t_(k-1) + 1 > 0 is written over the normal
 // form's atoms while that is short, else as the TeX of the logarithm's

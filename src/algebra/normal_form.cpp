@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -109,17 +110,83 @@ double exponential_work(const json::Object& call, long variables, const canonica
          (products + 1) * least_product_work(variables) + (c >= 2 ? least_power_work(variables) : 0);
 }
 
+// The work reading a summand exp(u) or exp(u)^n charges at least
+// (exponential_work and a power), none for any other node.
+double exponential_term_work(const json::Object& object, long variables, const canonical::FreeNameTable* renaming) {
+  const std::string_view op = ir::operation_of(object);
+  if (op == ir::op::FunctionCall) return exponential_work(object, variables, renaming);
+  if (op != ir::op::Power) return 0;
+  const json::Value* args = object.find(ir::member::args);
+  const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+  if (list == nullptr || list->size() != 2 || !(*list)[0].is_object()) return 0;
+  const json::Object& base = (*list)[0].as_object();
+  const double exponential =
+      ir::operation_of(base) == ir::op::FunctionCall ? exponential_work(base, variables, renaming) : 0;
+  const std::optional<long> n = small_integer((*list)[1]);
+  return exponential > 0 && n && *n >= 2 ? exponential + least_power_work(variables) : 0;
+}
+
+// The names an exponential term's argument reads, sorted, as one text.
+std::string names_read(const json::Value& value) {
+  std::vector<std::string> names;
+  const auto collect = [&](const auto& self, const json::Value& node) -> void {
+    if (const json::Array* array = node.if_array()) {
+      for (const json::Value& element : *array) self(self, element);
+    } else if (const json::Object* object = node.if_object()) {
+      if (ir::operation_of(*object) == ir::op::FreeVariable) {
+        if (const json::String* name = object->find_string(ir::member::name)) names.emplace_back(*name);
+      }
+      for (const json::Member& entry : *object) self(self, entry.value);
+    }
+  };
+  collect(collect, value);
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& name : names) text.append(name).push_back('\0');
+  return text;
+}
+
+// Whether every summand of a sum (its operands, through the sums among
+// them) is an exponential term whose argument reads other names than every
+// other's: each is then a term of its own atom, nonzero, that no other
+// summand cancels or joins, so each sum around it copies it. Of other
+// summands a sum may hold fewer terms than its summands (x - x holds none).
+bool distinct_exponential_terms(const json::Value& value, long variables, const canonical::FreeNameTable* renaming,
+                                std::set<std::string>& seen) {
+  const json::Object* object = value.if_object();
+  if (object == nullptr) return false;
+  const std::string_view op = ir::operation_of(*object);
+  if (op == ir::op::Add || op == ir::op::Subtract) {
+    const json::Value* args = object->find(ir::member::args);
+    const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+    if (list == nullptr) return false;
+    return std::all_of(list->begin(), list->end(), [&](const json::Value& summand) {
+      return distinct_exponential_terms(summand, variables, renaming, seen);
+    });
+  }
+  if (!(exponential_term_work(*object, variables, renaming) > 0)) return false;
+  return seen.insert(names_read(value)).second;
+}
+
+// Whether each sum around a side's summands copies them: see
+// distinct_exponential_terms.
+bool copies_summands(const json::Value& value, long variables, const canonical::FreeNameTable* renaming) {
+  std::set<std::string> seen;
+  return distinct_exponential_terms(value, variables, renaming, seen);
+}
+
 // The least work, in the budget's units, one reading of a side costs in a
 // ring of `variables` variables whose terms take `width` words each: every
-// node's normal form holds at least one term, a function call's atom is
-// keyed by its operands' terms (a unit for every eight variables of each),
-// and every sum copies its summands' terms into its own, so a summand is
-// copied once for each sum around it (`sums` of them). A sum of n distinct
-// atoms in balanced parentheses costs n·log2(n) terms; over thousands of
-// names, where each term is thousands of bits wide, that passes the budget
-// before any polynomial is made. An exponential of a product of names, and
-// its integer powers, are counted by what reading them charges
-// (exponential_work), which is several terms' width more.
+// node's normal form holds at least one term, and a function call's atom is
+// keyed by its operands' terms (a unit for every eight variables of each).
+// An exponential of a product of names, and its integer powers, are counted
+// by what reading them charges (exponential_term_work), several terms'
+// width. Every sum copies its summands' terms into its own: where its
+// summands are exponential terms of distinct names, none cancels, so a
+// summand is copied once for each sum around it (`sums` of them, counted
+// only there). A sum of n such terms in balanced parentheses costs
+// n·log2(n) terms; over thousands of names, where each term is thousands of
+// bits wide, that passes the budget before any polynomial is made.
 double least_work(const json::Value& value, long variables, double width, double sums,
                   const canonical::FreeNameTable* renaming) {
   double work = 0;
@@ -129,35 +196,18 @@ double least_work(const json::Value& value, long variables, double width, double
   }
   const json::Object* object = value.if_object();
   if (object == nullptr) return 0;
+  if (const double term = exponential_term_work(*object, variables, renaming); term > 0) return width * sums + term;
   const std::string_view op = ir::operation_of(*object);
-  if (op == ir::op::FunctionCall) {
-    if (const double exponential = exponential_work(*object, variables, renaming); exponential > 0) {
-      return width * sums + exponential;
-    }
-  }
-  if (op == ir::op::Power) {
+  if (op == ir::op::Add || op == ir::op::Subtract) {
     const json::Value* args = object->find(ir::member::args);
-    const json::Array* list = args != nullptr ? args->if_array() : nullptr;
-    if (list != nullptr && list->size() == 2 && (*list)[0].is_object()) {
-      const double exponential = ir::operation_of((*list)[0].as_object()) == ir::op::FunctionCall
-                                     ? exponential_work((*list)[0].as_object(), variables, renaming)
-                                     : 0;
-      const std::optional<long> n = small_integer((*list)[1]);
-      if (exponential > 0 && n && *n >= 2) return width * sums + exponential + least_power_work(variables);
-    }
+    if (args == nullptr) return 0;
+    const bool copied = sums > 0 || copies_summands(value, variables, renaming);
+    return least_work(*args, variables, width, copied ? sums + 1 : 0, renaming);
   }
-  const bool sum = op == ir::op::Add || op == ir::op::Subtract;
-  work += sum ? 0 : width * (1 + sums);
+  work += width;
   if (op == ir::op::FunctionCall) work += width;
   // Inside a sum over an index, a name may be the index's value.
   if (op == ir::op::FiniteSum || op == ir::op::FiniteProduct) renaming = nullptr;
-  if (sum) {
-    if (const json::Value* args = object->find(ir::member::args)) {
-      return work + least_work(*args, variables, width, sums + 1, renaming);
-    }
-    return work;
-  }
-  // Below a summand, a node's terms are copied into the summand's own.
   for (const json::Member& entry : *object) work += least_work(entry.value, variables, width, 0, renaming);
   return work;
 }
@@ -323,10 +373,13 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
   variables = std::min(variables, most_variables);
   // The least any reading costs, estimated before the first: sides whose
   // reading would pass the budget whatever it meets are not read. The
-  // difference of the sides is one sum more around each.
+  // difference of the sides is one sum more around each side that holds
+  // its summands whole.
   const double width = words_per_term(variables, 1, 1);
-  if (!(least_work(theory, variables, width, 1, &renaming) + least_work(implementation, variables, width, 1, &renaming) <=
-        static_cast<double>(kAlgebraWork))) {
+  const auto least_reading = [&](const json::Value& side) {
+    return least_work(side, variables, width, copies_summands(side, variables, &renaming) ? 1 : 0, &renaming);
+  };
+  if (!(least_reading(theory) + least_reading(implementation) <= static_cast<double>(kAlgebraWork))) {
     AlgebraicComparison comparison;
     comparison.end = AlgebraEnd::Spent;
     return comparison;
