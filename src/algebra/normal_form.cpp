@@ -181,17 +181,18 @@ bool copies_summands(const json::Value& value, long variables, const canonical::
 // keyed by its operands' terms (a unit for every eight variables of each).
 // An exponential of a product of names, and its integer powers, are counted
 // by what reading them charges (exponential_term_work), several terms'
-// width. Every sum copies its summands' terms into its own: where its
-// summands are exponential terms of distinct names, none cancels, so a
-// summand is copied once for each sum around it (`sums` of them, counted
-// only there). A sum of n such terms in balanced parentheses costs
+// width. Every sum copies its summands' terms into its own: where the
+// summands of a sum and of the sums among them are exponential terms of
+// distinct names, none cancels, so a summand is copied once for each sum
+// around it (`sums` of them, counted only there; `in_sum` when the value is
+// a summand of a sum already looked at). A sum of n such terms in balanced parentheses costs
 // n·log2(n) terms; over thousands of names, where each term is thousands of
 // bits wide, that passes the budget before any polynomial is made.
-double least_work(const json::Value& value, long variables, double width, double sums,
+double least_work(const json::Value& value, long variables, double width, double sums, bool in_sum,
                   const canonical::FreeNameTable* renaming) {
   double work = 0;
   if (const json::Array* array = value.if_array()) {
-    for (const json::Value& element : *array) work += least_work(element, variables, width, sums, renaming);
+    for (const json::Value& element : *array) work += least_work(element, variables, width, sums, in_sum, renaming);
     return work;
   }
   const json::Object* object = value.if_object();
@@ -201,14 +202,14 @@ double least_work(const json::Value& value, long variables, double width, double
   if (op == ir::op::Add || op == ir::op::Subtract) {
     const json::Value* args = object->find(ir::member::args);
     if (args == nullptr) return 0;
-    const bool copied = sums > 0 || copies_summands(value, variables, renaming);
-    return least_work(*args, variables, width, copied ? sums + 1 : 0, renaming);
+    const bool copied = sums > 0 || (!in_sum && copies_summands(value, variables, renaming));
+    return least_work(*args, variables, width, copied ? sums + 1 : 0, true, renaming);
   }
   work += width;
   if (op == ir::op::FunctionCall) work += width;
   // Inside a sum over an index, a name may be the index's value.
   if (op == ir::op::FiniteSum || op == ir::op::FiniteProduct) renaming = nullptr;
-  for (const json::Member& entry : *object) work += least_work(entry.value, variables, width, 0, renaming);
+  for (const json::Member& entry : *object) work += least_work(entry.value, variables, width, 0, false, renaming);
   return work;
 }
 
@@ -377,7 +378,7 @@ AlgebraicComparison compare_normal_forms(const json::Value& theory, const json::
   // its summands whole.
   const double width = words_per_term(variables, 1, 1);
   const auto least_reading = [&](const json::Value& side) {
-    return least_work(side, variables, width, copies_summands(side, variables, &renaming) ? 1 : 0, &renaming);
+    return least_work(side, variables, width, copies_summands(side, variables, &renaming) ? 1 : 0, true, &renaming);
   };
   if (!(least_reading(theory) + least_reading(implementation) <= static_cast<double>(kAlgebraWork))) {
     AlgebraicComparison comparison;
