@@ -429,12 +429,14 @@ TEST(AlgebraTest, SquareRootsOverManyNamesAreReduced) {
 
 // Exponentials squared over distinct names: each name is a variable of the
 // ring, so every term is as wide as the names are many, and a sum's reading
-// grows as the square of its names. A thousand are proven; over two
-// thousand the reading's least work passes the budget, and the comparison
-// gives up before it reads anything, with the result no larger than the
-// sides.
+// grows as the square of its names. A thousand are proven, and 1,100 in a
+// ring twice as wide, whose reading charges nearly the whole budget: the
+// least work estimated for it stays below what it charges. From 1,200 on
+// the budget is spent, and from 1,500 the reading's least work passes it,
+// so the comparison gives up before it reads anything; either way with the
+// result no larger than the sides.
 TEST(AlgebraTest, ExponentialsOverThousandsOfNamesGiveUpBeforeTheyAreRead) {
-  for (const int count : {1000, 2000}) {
+  for (const int count : {1000, 1100, 1200, 1500, 1900, 2000}) {
     std::vector<std::string> squares;
     std::vector<std::string> doubled;
     for (int k = 0; k < count; ++k) {
@@ -445,7 +447,7 @@ TEST(AlgebraTest, ExponentialsOverThousandsOfNamesGiveUpBeforeTheyAreRead) {
     SCOPED_TRACE(count);
     const Verdict verdict =
         verify("tex:" + balanced_sum(squares, 0, squares.size()), "tex:" + balanced_sum(doubled, 0, doubled.size()));
-    if (count == 1000) {
+    if (count <= 1100) {
       EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
       continue;
     }
@@ -455,6 +457,21 @@ TEST(AlgebraTest, ExponentialsOverThousandsOfNamesGiveUpBeforeTheyAreRead) {
     EXPECT_EQ(diagnostics.back().as_string(), "the algebra budget was spent before the normal forms could be compared");
     EXPECT_LT(verdict.text.size(), std::size_t{1} << 20);
   }
+}
+
+// The same exponentials over 1,500 names, each square less its double in
+// parentheses of its own, against 0: each difference vanishes as it is
+// read, so no sum around it copies its terms, and the reading stays within
+// the budget though its sides are as long as a pair given up before it is
+// read.
+TEST(AlgebraTest, ExponentialsThatCancelAsTheyAreReadAreNotGivenUp) {
+  std::vector<std::string> differences;
+  for (int k = 0; k < 1500; ++k) {
+    const std::string name = "\\mathrm{x\\_" + std::to_string(k) + "}";
+    differences.push_back("(\\exp(" + name + ")^{2} - \\exp(2·" + name + "))");
+  }
+  const Verdict verdict = verify("tex:" + balanced_sum(differences, 0, differences.size()), "tex:0");
+  EXPECT_EQ(verdict.status, QZ_STATUS_ALGEBRAIC_EQUALITY);
 }
 
 // t_0 = x, t_k = exp(t_(k-1) + log(t_(k-1) + 1)) for k up to 10, against

@@ -3,7 +3,7 @@ input without the package's and the library's bounds: read_paper on a
 \\binom nested in a \\binom (10, 15, 20 and 60 deep), verify_code on a chain
 of temporaries each used twice (t_k = exp(t_(k-1) + log(t_(k-1) + 1)), 9, 10
 and 12 levels, against the formula written out where it is read), and
-verify_pair on Σ exp(x_k)^2 against Σ exp(2·x_k) over 1,000 and 2,000 names.
+verify_pair on Σ exp(x_k)^2 against Σ exp(2·x_k) over 1,000 to 2,000 names.
 Each row runs in a process of its own and prints the input's size, how the
 call ended, the result's size, the call's processor time and the process's
 peak resident memory:
@@ -58,7 +58,7 @@ def many_names(count):
 
 ROWS = [("read_paper: \\binom nested", "binomial", (10, 15, 20, 60)),
         ("verify_code: temporaries used twice", "chain", (9, 10, 12)),
-        ("verify_pair: exp over distinct names", "names", (1000, 2000))]
+        ("verify_pair: exp over distinct names", "names", (1000, 1200, 1500, 1900, 2000))]
 
 
 def run(kind, size):

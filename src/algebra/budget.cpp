@@ -90,6 +90,16 @@ double words_per_term(long variables, double coefficient_bits, double degree) {
   return std::ceil(coefficient_bits / 64.0) + 2.0 + std::ceil(static_cast<double>(variables) * field / 64.0);
 }
 
+double least_product_work(long variables) {
+  return static_cast<double>(variables) / 4.0 + 1.0 + words_per_term(variables, 1, 0) + 5.0;
+}
+
+double least_power_work(long variables) {
+  return static_cast<double>(variables) / 4.0 + 1.0 + 2.0 * words_per_term(variables, 1, 0);
+}
+
+double least_scale_work(long variables) { return words_per_term(variables, 1, 0) + 1.0; }
+
 void Budget::charge(double units) {
   if (!(units <= units_)) {
     units_ = 0;

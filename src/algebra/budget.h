@@ -29,6 +29,13 @@ inline constexpr long kMaxDegree = 1L << 16;
 // bits to a variable (more for a total degree past 127).
 double words_per_term(long variables, double coefficient_bits, double degree);
 
+// The least a product, a power past the first and a rescaling charge in a
+// ring of `variables` variables, their operands nonzero: each operand holds
+// a term at least, of a bit at least.
+double least_product_work(long variables);
+double least_power_work(long variables);
+double least_scale_work(long variables);
+
 // Thrown when an estimate exceeds what is left of the budget.
 struct BudgetSpent {};
 
