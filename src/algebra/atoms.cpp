@@ -161,17 +161,11 @@ void Atoms::note_offset(const Fraction& operand) {
   long offset = 0;
   for (std::size_t term = 0; term < p.length(); ++term) {
     const Rational c = p.coefficient(term);
-    const std::vector<std::uint64_t> exponents = p.exponents(term);
-    std::optional<std::size_t> only;
-    for (std::size_t v = 0; v < exponents.size(); ++v) {
-      if (exponents[v] == 0) continue;
-      if (only || exponents[v] != 1) return;
-      only = v;
-    }
-    if (!only) {
+    const std::optional<std::size_t> only = p.linear_variable(term);
+    if (p.term_degree(term) == 0) {
       if (!c.is_integer() || !fmpz_fits_si(fmpq_numref(c.get()))) return;
       offset = fmpz_get_si(fmpq_numref(c.get()));
-    } else if (*only < variables_.size() && variables_[*only].kind == VariableKind::Index &&
+    } else if (only && *only < variables_.size() && variables_[*only].kind == VariableKind::Index &&
                fmpq_is_one(c.get()) != 0 && !index) {
       index = static_cast<long>(*only);
     } else {

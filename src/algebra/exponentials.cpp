@@ -262,15 +262,9 @@ void Normalizer::note_counts(const Fraction& bound) {
   for (std::size_t term = 0; term < p.length(); ++term) {
     const Rational c = p.coefficient(term);
     if (!c.is_integer()) return;
-    const std::vector<std::uint64_t> exponents = p.exponents(term);
-    std::optional<std::size_t> only;
-    for (std::size_t v = 0; v < exponents.size(); ++v) {
-      if (exponents[v] == 0) continue;
-      if (only || exponents[v] != 1) return;
-      only = v;
-    }
-    if (!only) continue;
-    if (name || atoms_[*only].kind != VariableKind::Free || !fmpz_is_pm1(fmpq_numref(c.get()))) return;
+    if (p.term_degree(term) == 0) continue;
+    const std::optional<std::size_t> only = p.linear_variable(term);
+    if (!only || name || atoms_[*only].kind != VariableKind::Free || !fmpz_is_pm1(fmpq_numref(c.get()))) return;
     name = only;
   }
   if (!name) return;

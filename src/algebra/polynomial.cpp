@@ -75,6 +75,12 @@ Rational Polynomial::constant_value() const {
 // The terms are in degree order (ORD_DEGREVLEX), the highest first.
 long Polynomial::total_degree() const { return term_degree(0); }
 
+std::optional<std::size_t> Polynomial::linear_variable(std::size_t term) const {
+  if (term_degree(term) != 1) return std::nullopt;
+  const std::vector<std::uint64_t> read = exponents(term);
+  return static_cast<std::size_t>(std::find(read.begin(), read.end(), std::uint64_t{1}) - read.begin());
+}
+
 long Polynomial::term_degree(std::size_t term) const {
   if (is_zero()) return 0;
   const fmpz_mpoly_struct* z = value_->zpoly;

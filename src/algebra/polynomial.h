@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ class Polynomial {
   long total_degree() const;
   // The total degree of one term (0 for the zero polynomial).
   long term_degree(std::size_t term) const;
+  // The variable v of a term c·v, of degree 1; none for any other term.
+  std::optional<std::size_t> linear_variable(std::size_t term) const;
   // The term's coefficient and its exponents, one per variable.
   Rational coefficient(std::size_t term) const;
   std::vector<std::uint64_t> exponents(std::size_t term) const;

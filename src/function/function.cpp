@@ -151,14 +151,7 @@ constexpr std::size_t kFirstSubstitutionBlock = 4096;
 }  // namespace
 
 json::Value substitute_free_variables(const json::Value& value, const json::Object& bindings) {
-  json::TreeArena* arena = json::TreeArena::create(kFirstSubstitutionBlock);
-  struct Closing {
-    json::TreeArena* arena;
-    ~Closing() {
-      arena->close();
-      arena->release();
-    }
-  } closing{arena};
+  json::BuildingArena arena(kFirstSubstitutionBlock);
   return Substitution(bindings, *arena).substituted(value);
 }
 

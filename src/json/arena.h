@@ -116,6 +116,26 @@ class TreeArena {
   bool open_ = true;
 };
 
+// An arena open while one tree is built into it: created with the scope,
+// closed and let go at its end, so the tree's later growth goes to the heap
+// and the tree's own holds keep the blocks for as long as it lives.
+class BuildingArena {
+ public:
+  explicit BuildingArena(std::size_t first_block) : arena_(TreeArena::create(first_block)) {}
+  ~BuildingArena() {
+    arena_->close();
+    arena_->release();
+  }
+  BuildingArena(const BuildingArena&) = delete;
+  BuildingArena& operator=(const BuildingArena&) = delete;
+
+  TreeArena& operator*() const noexcept { return *arena_; }
+  TreeArena* get() const noexcept { return arena_; }
+
+ private:
+  TreeArena* arena_;
+};
+
 // The allocator of json::Array and of an object's member list: from its arena
 // while the arena is open, from the heap otherwise. Each allocator naming an
 // arena holds it. Moves and swaps carry the arena along with the memory; a

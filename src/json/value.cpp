@@ -253,14 +253,7 @@ Value handed_back_copy(const Value& value) {
   if ((!value.is_array() && !value.is_object()) || memory::lending_memory() == nullptr) return value;
   // Later blocks double, so a large copy takes a few.
   constexpr std::size_t kFirstBlock = 4096;
-  TreeArena* arena = TreeArena::create(kFirstBlock);
-  struct Closing {
-    TreeArena* arena;
-    ~Closing() {
-      arena->close();
-      arena->release();
-    }
-  } closing{arena};
+  BuildingArena arena(kFirstBlock);
   return copy_into(value, *arena);
 }
 

@@ -380,15 +380,8 @@ json::Value parse_tex(std::string_view text) {
   // a formula read again after the last one went reuses its memory. About 80
   // bytes of nodes are built per byte of TeX, so the first block holds most
   // formulas whole.
-  json::TreeArena* arena = json::TreeArena::create(std::min(text.size(), kLargestTex) * kNodeBytesPerTexByte);
-  struct Closing {
-    json::TreeArena* arena;
-    ~Closing() {
-      arena->close();
-      arena->release();
-    }
-  } closing{arena};
-  ParseState state(arena);
+  json::BuildingArena arena(std::min(text.size(), kLargestTex) * kNodeBytesPerTexByte);
+  ParseState state(arena.get());
   json::Value formula = parse_tex_nested(text, state).value;
   // Over the whole formula, since a binder's pieces are parsed apart: in
   // \sum_{k=1}^{n} n(k) the bound uses n as a variable and the body calls it.
