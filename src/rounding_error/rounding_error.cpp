@@ -18,6 +18,7 @@
 #include "function/operations.h"
 #include "ir/vocabulary.h"
 #include "json/number_order.h"
+#include "json/pointer.h"
 #include "json/record.h"
 #include "interval/directed_rounding.h"
 #include "rounding_error/enclosures.h"
@@ -62,7 +63,8 @@ constexpr std::string_view kMethod = "FIRST_ORDER_TAYLOR_FORM_WITH_INTERVAL_BRAN
 // Thrown while the code is read, for what the bound does not read; becomes
 // the reason of a BOUND_UNRESOLVED record.
 struct Unreadable {
-  std::string reason;
+  std::string what;
+  std::string path;  // where in the IR, as the record's paths are written
 };
 
 enum class Kind { Variable, Element, Literal, Add, Subtract, Multiply, Divide, Negate, Abs, Function, IntegerPower,
@@ -208,7 +210,7 @@ class Program {
   }
 
   [[noreturn]] static void unreadable(const std::string& what, const std::string& path) {
-    throw Unreadable{"the code holds " + what + " at " + path + ", which the bound does not read"};
+    throw Unreadable{what, path};
   }
 
   // pi, e and tau, as math and NumPy hold them: the double nearest the
@@ -1203,6 +1205,28 @@ class Search {
 
 }  // namespace
 
+// The reason a part the bound does not read gives: the part named by the
+// place in the code that wrote it (the nearest node on its path that holds
+// one), or by its path in the IR where the code's places were not kept.
+std::string unreadable_reason(const json::Value& implementation, const Unreadable& refusal) {
+  std::string where = " at " + refusal.path;
+  const std::string pointer = refusal.path == "/" ? "" : refusal.path;
+  // The root, then each node down the path ("/args", "/args/1", ...).
+  for (std::size_t end = 0;; end = pointer.find('/', end + 1)) {
+    const json::Value* node = json::find_pointer(implementation, pointer.substr(0, end));
+    const json::Object* object = node ? node->if_object() : nullptr;
+    const json::Value* span = object ? object->find("source_span") : nullptr;
+    const json::Object* at = span ? span->if_object() : nullptr;
+    const json::Value* line = at ? at->find("line") : nullptr;
+    const json::Value* column = at ? at->find("column") : nullptr;
+    if (line && column && line->if_number() && column->if_number()) {
+      where = " at line " + json::to_text(*line) + ", column " + json::to_text(*column);
+    }
+    if (end == std::string::npos) break;
+  }
+  return "the code holds " + refusal.what + where + ", which the bound does not read";
+}
+
 error_semantics::ErrorBound bound_not_given(std::string reason) {
   json::Object parameters;
   parameters.insert_or_assign("reason", json::Value(std::move(reason)));
@@ -1220,7 +1244,7 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   try {
     program.emplace(implementation, names);
   } catch (const Unreadable& refusal) {
-    unreadable = refusal.reason;
+    unreadable = unreadable_reason(implementation, refusal);
   }
   if (!ranges.if_object()) refuse_ranges("must be an object mapping each name to [lower, upper]");
   if (unreadable) return bound_not_given(withheld ? *withheld : *unreadable);
