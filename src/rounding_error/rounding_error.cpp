@@ -1,6 +1,7 @@
 #include "rounding_error/rounding_error.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,8 @@ constexpr double kLargestDouble = std::numeric_limits<double>::max();
 // The integers a double holds exactly, each of them: Python's integer
 // arithmetic within them meets a float without rounding.
 constexpr double kExactIntegers = 0x1p53;
+// The largest integer exponent raised by squaring: about thirty squarings.
+constexpr double kLargestIntegerExponent = 0x1p30;
 
 // The search: the work units every evaluation of a sub-box spends (one per
 // node, more for an elementary function, which MPFR evaluates), the
@@ -308,7 +311,10 @@ class Program {
     if (p != json::to_double_rounded(*v->if_number(), json::Rounding::Up)) unreadable("a power too large", path);
     Node node = make(Kind::IntegerPower, object, path, "power");
     node.left = base;
-    if (std::floor(p) == p && std::fabs(p) <= 64) {
+    // An integer exponent is raised by squaring and multiplying the
+    // enclosure, which costs a few operations where exp(p·log x) costs an
+    // elementary function at every evaluation the search makes.
+    if (std::floor(p) == p && std::fabs(p) <= kLargestIntegerExponent) {
       node.exponent = static_cast<long long>(p);
       node.exact = nodes_[base].exact;
       if (node.exponent == 0 || node.exponent == 1) {
@@ -518,7 +524,19 @@ class Evaluator {
 
   std::size_t cost() const {
     std::size_t units = 0;
-    for (const Node& node : program_.nodes()) units += node.kind == Kind::Function ? kFunctionUnits : 1;
+    for (const Node& node : program_.nodes()) {
+      switch (node.kind) {
+        // exp(p·log x): two elementary functions MPFR evaluates.
+        case Kind::RealPower: units += 2 * kFunctionUnits; break;
+        case Kind::Function: units += kFunctionUnits; break;
+        // One multiplication of the enclosure for each bit of the exponent.
+        case Kind::IntegerPower:
+          units += 1 + static_cast<std::size_t>(std::bit_width(static_cast<unsigned long long>(
+                           node.exponent < 0 ? -node.exponent : node.exponent)));
+          break;
+        default: units += 1; break;
+      }
+    }
     return units;
   }
 
@@ -719,7 +737,9 @@ class Evaluator {
         const long long k = node.exponent;
         if (order == 0) return integer_power(x, k);
         if (order == 1) return multiply(point(static_cast<double>(k)), integer_power(x, k - 1));
-        return multiply(point(static_cast<double>(k * (k - 1))), integer_power(x, k - 2));
+        // k(k - 1) is past the exact integers for large k: its enclosure.
+        return multiply(multiply(point(static_cast<double>(k)), point(static_cast<double>(k - 1))),
+                        integer_power(x, k - 2));
       }
       default: {
         // x^p = exp(p·log x) for x > 0.
@@ -770,7 +790,8 @@ class Evaluator {
     if (contains_zero(y)) return invalid_interval();
     if (node.kind == Kind::IntegerPower) {
       const double k = static_cast<double>(node.exponent);
-      return multiply(multiply(point(0.5 * k * (k - 1)), square(divide(ea, y))), integer_power(y, node.exponent));
+      const Interval half_k_k1 = multiply(point(0.5 * k), point(k - 1));
+      return multiply(multiply(half_k_k1, square(divide(ea, y))), integer_power(y, node.exponent));
     }
     if (node.kind != Kind::Function) return invalid_interval();
     switch (node.function) {
