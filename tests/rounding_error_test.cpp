@@ -174,6 +174,14 @@ std::vector<Row> rows() {
       // the code's own left-to-right order, each addition rounded once.
       {"200 terms written out", written_out_sum(200), {{"x", 1.0, 2.0, "", false}}, 100},
       {"1 + x + ... + x left to right", one_then_small_terms(200), {{"x", 1e-17, 1e-16, "", false}}, 10},
+      // Integer powers past the square-and-multiply range of a few
+      // squarings: compound interest over 30 years of months.
+      {"P·(1 + r/12)^360",
+       node("Multiply", R"({"op":"FreeVariable","name":"P"})",
+            node("Power", node("Add", constant("1"), node("Divide", R"({"op":"FreeVariable","name":"r"})",
+                                                          constant("12"))),
+                 constant("360"))),
+       {{"P", 1.0, 1e6, "", false}, {"r", 0.001, 0.2, "", false}}, 20},
       {"a product of 60 factors", alternating_product(60),
        {{"x", 0.5, 2.0, "", false}, {"y", 0.5, 2.0, "", false}}, 50},
   };

@@ -2,8 +2,11 @@
 input without the package's and the library's bounds: read_paper on a
 \\binom nested in a \\binom (10, 15, 20 and 60 deep), verify_code on a chain
 of temporaries each used twice (t_k = exp(t_(k-1) + log(t_(k-1) + 1)), 9, 10
-and 12 levels, against the formula written out where it is read), and
-verify_pair on Σ exp(x_k)^2 against Σ exp(2·x_k) over 1,000 to 2,000 names.
+and 12 levels, against the formula written out where it is read),
+verify_pair on Σ exp(x_k)^2 against Σ exp(2·x_k) over 1,000 to 2,000 names,
+and verify_code with ranges= on compound interest P·(1 + r/12)^360 and
+P·(1 + r/1200)^100000, whose bound's search evaluates the power at every
+sub-box.
 Each row runs in a process of its own and prints the input's size, how the
 call ended, the result's size, the call's processor time and the process's
 peak resident memory:
@@ -58,7 +61,9 @@ def many_names(count):
 
 ROWS = [("read_paper: \\binom nested", "binomial", (10, 15, 20, 60)),
         ("verify_code: temporaries used twice", "chain", (9, 10, 12)),
-        ("verify_pair: exp over distinct names", "names", (1000, 1200, 1500, 1900, 2000))]
+        ("verify_pair: exp over distinct names", "names", (1000, 1200, 1500, 1900, 2000)),
+        ("verify_code ranges=: P·(1 + r/12)^k", "interest-12", (360,)),
+        ("verify_code ranges=: P·(1 + r/1200)^k", "interest-1200", (100000,))]
 
 
 def run(kind, size):
@@ -72,6 +77,11 @@ def run(kind, size):
         elif kind == "chain":
             given = shared_chain(size)
             work = lambda: ctx.verify_code(shared_chain_tex(size), given)
+            written = lambda result: result.to_json()
+        elif kind.startswith("interest"):
+            given = f"def f(P, r):\n    return P * (1 + r / {kind.split('-')[1]}) ** {size}\n"
+            box = {"P": (1, 1e6), "r": (0.001, 0.2)}
+            work = lambda: ctx.verify_code(quorlin.extract(given).ir, given, ranges=box)
             written = lambda result: result.to_json()
         else:
             left, right = many_names(size)

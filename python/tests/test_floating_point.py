@@ -285,3 +285,38 @@ def test_the_example_is_quoted_whole_and_prints_what_the_page_shows():
     printed = subprocess.run([sys.executable, str(example)], capture_output=True, env=environment)
     assert printed.returncode == 0, printed.stderr.decode()
     assert printed.stdout.decode() == fenced(section, "text")
+
+
+PLACED = [
+    # (code, ranges, an operation to blame, its line and column)
+    ("import numpy as np\ndef f(y: np.ndarray, p: np.ndarray):\n    return np.mean((y - p) ** 2)\n",
+     {"y": (0, 1), "p": (0, 1), "n_y": (1, 1000)}, "summation", 3, 11),
+    (SQUARES, {"x": (0, 1), "n_x": (1, 1000)}, "summation", 4, 8),
+    ("import numpy as np\ndef f(x: np.ndarray, y: np.ndarray):\n    return x @ y\n",
+     {"x": (0, 1), "y": (0, 1), "n_x": (1, 1000)}, "summation", 3, 11),
+    ("import numpy as np\ndef f(x: np.ndarray):\n    return np.sum(x) ** 2\n",
+     {"x": (0, 1), "n_x": (1, 1000)}, "summation", 3, 11),
+    ("def f(x):\n    return 0.1 * x + 331.4\n", {"x": (0, 1)}, "literal", 2, 21),
+]
+
+
+@pytest.mark.parametrize("text, ranges, operation, line, column", PLACED)
+def test_every_contributor_has_the_place_of_the_code_that_wrote_it(ctx, text, ranges, operation, line, column):
+    # The parts a construct's reading writes itself (the sum and division of
+    # np.mean, a loop's accumulation, the sum of @) and each literal are
+    # computed where the code writes them.
+    result = ctx.verify_code(quorlin.extract(text).ir, text, ranges=ranges)
+    contributors = result.error["parameters"]["contributors"]
+    assert all(isinstance(c["line"], int) and isinstance(c["column"], int) for c in contributors), contributors
+    first = next(c for c in contributors if c["operation"] == operation)
+    assert (first["line"], first["column"]) == (line, column)
+    assert first["share"] >= 0.4
+    assert " at /" not in repr(result)
+
+
+def test_a_part_the_bound_does_not_read_is_named_by_its_place_in_the_code(ctx):
+    text = "def f(x, y):\n    return 2 * x ** y\n"
+    result = ctx.verify_code(quorlin.extract(text).ir, text, ranges={"x": (1, 2), "y": (1, 2)})
+    reason = result.error["parameters"]["reason"]
+    assert "at line 2, column 15, which the bound does not read" in reason, reason
+    assert " at /" not in reason

@@ -1,6 +1,7 @@
 #include "rounding_error/rounding_error.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "function/operations.h"
 #include "ir/vocabulary.h"
 #include "json/number_order.h"
+#include "json/pointer.h"
 #include "json/record.h"
 #include "interval/directed_rounding.h"
 #include "rounding_error/enclosures.h"
@@ -40,6 +42,8 @@ constexpr double kLargestDouble = std::numeric_limits<double>::max();
 // The integers a double holds exactly, each of them: Python's integer
 // arithmetic within them meets a float without rounding.
 constexpr double kExactIntegers = 0x1p53;
+// The largest integer exponent raised by squaring: about thirty squarings.
+constexpr double kLargestIntegerExponent = 0x1p30;
 
 // The search: the work units every evaluation of a sub-box spends (one per
 // node, more for an elementary function, which MPFR evaluates), the
@@ -62,7 +66,8 @@ constexpr std::string_view kMethod = "FIRST_ORDER_TAYLOR_FORM_WITH_INTERVAL_BRAN
 // Thrown while the code is read, for what the bound does not read; becomes
 // the reason of a BOUND_UNRESOLVED record.
 struct Unreadable {
-  std::string reason;
+  std::string what;
+  std::string path;  // where in the IR, as the record's paths are written
 };
 
 enum class Kind { Variable, Element, Literal, Add, Subtract, Multiply, Divide, Negate, Abs, Function, IntegerPower,
@@ -208,7 +213,7 @@ class Program {
   }
 
   [[noreturn]] static void unreadable(const std::string& what, const std::string& path) {
-    throw Unreadable{"the code holds " + what + " at " + path + ", which the bound does not read"};
+    throw Unreadable{what, path};
   }
 
   // pi, e and tau, as math and NumPy hold them: the double nearest the
@@ -306,7 +311,10 @@ class Program {
     if (p != json::to_double_rounded(*v->if_number(), json::Rounding::Up)) unreadable("a power too large", path);
     Node node = make(Kind::IntegerPower, object, path, "power");
     node.left = base;
-    if (std::floor(p) == p && std::fabs(p) <= 64) {
+    // An integer exponent is raised by squaring and multiplying the
+    // enclosure, which costs a few operations where exp(p·log x) costs an
+    // elementary function at every evaluation the search makes.
+    if (std::floor(p) == p && std::fabs(p) <= kLargestIntegerExponent) {
       node.exponent = static_cast<long long>(p);
       node.exact = nodes_[base].exact;
       if (node.exponent == 0 || node.exponent == 1) {
@@ -516,7 +524,19 @@ class Evaluator {
 
   std::size_t cost() const {
     std::size_t units = 0;
-    for (const Node& node : program_.nodes()) units += node.kind == Kind::Function ? kFunctionUnits : 1;
+    for (const Node& node : program_.nodes()) {
+      switch (node.kind) {
+        // exp(p·log x): two elementary functions MPFR evaluates.
+        case Kind::RealPower: units += 2 * kFunctionUnits; break;
+        case Kind::Function: units += kFunctionUnits; break;
+        // One multiplication of the enclosure for each bit of the exponent.
+        case Kind::IntegerPower:
+          units += 1 + static_cast<std::size_t>(std::bit_width(static_cast<unsigned long long>(
+                           node.exponent < 0 ? -node.exponent : node.exponent)));
+          break;
+        default: units += 1; break;
+      }
+    }
     return units;
   }
 
@@ -717,7 +737,9 @@ class Evaluator {
         const long long k = node.exponent;
         if (order == 0) return integer_power(x, k);
         if (order == 1) return multiply(point(static_cast<double>(k)), integer_power(x, k - 1));
-        return multiply(point(static_cast<double>(k * (k - 1))), integer_power(x, k - 2));
+        // k(k - 1) is past the exact integers for large k: its enclosure.
+        return multiply(multiply(point(static_cast<double>(k)), point(static_cast<double>(k - 1))),
+                        integer_power(x, k - 2));
       }
       default: {
         // x^p = exp(p·log x) for x > 0.
@@ -768,7 +790,8 @@ class Evaluator {
     if (contains_zero(y)) return invalid_interval();
     if (node.kind == Kind::IntegerPower) {
       const double k = static_cast<double>(node.exponent);
-      return multiply(multiply(point(0.5 * k * (k - 1)), square(divide(ea, y))), integer_power(y, node.exponent));
+      const Interval half_k_k1 = multiply(point(0.5 * k), point(k - 1));
+      return multiply(multiply(half_k_k1, square(divide(ea, y))), integer_power(y, node.exponent));
     }
     if (node.kind != Kind::Function) return invalid_interval();
     switch (node.function) {
@@ -1203,6 +1226,28 @@ class Search {
 
 }  // namespace
 
+// The reason a part the bound does not read gives: the part named by the
+// place in the code that wrote it (the nearest node on its path that holds
+// one), or by its path in the IR where the code's places were not kept.
+std::string unreadable_reason(const json::Value& implementation, const Unreadable& refusal) {
+  std::string where = " at " + refusal.path;
+  const std::string pointer = refusal.path == "/" ? "" : refusal.path;
+  // The root, then each node down the path ("/args", "/args/1", ...).
+  for (std::size_t end = 0;; end = pointer.find('/', end + 1)) {
+    const json::Value* node = json::find_pointer(implementation, pointer.substr(0, end));
+    const json::Object* object = node ? node->if_object() : nullptr;
+    const json::Value* span = object ? object->find("source_span") : nullptr;
+    const json::Object* at = span ? span->if_object() : nullptr;
+    const json::Value* line = at ? at->find("line") : nullptr;
+    const json::Value* column = at ? at->find("column") : nullptr;
+    if (line && column && line->if_number() && column->if_number()) {
+      where = " at line " + json::to_text(*line) + ", column " + json::to_text(*column);
+    }
+    if (end == std::string::npos) break;
+  }
+  return "the code holds " + refusal.what + where + ", which the bound does not read";
+}
+
 error_semantics::ErrorBound bound_not_given(std::string reason) {
   json::Object parameters;
   parameters.insert_or_assign("reason", json::Value(std::move(reason)));
@@ -1220,7 +1265,7 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   try {
     program.emplace(implementation, names);
   } catch (const Unreadable& refusal) {
-    unreadable = refusal.reason;
+    unreadable = unreadable_reason(implementation, refusal);
   }
   if (!ranges.if_object()) refuse_ranges("must be an object mapping each name to [lower, upper]");
   if (unreadable) return bound_not_given(withheld ? *withheld : *unreadable);

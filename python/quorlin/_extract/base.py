@@ -338,7 +338,7 @@ class ReaderBase:
             self, f"read_{type(node).__name__}", None)
         if reader is None:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} ({_construct(node)})")
-        return self.read_from(node, reader(node, env))
+        return self.placed(self.read_from(node, reader(node, env)), node)
 
     def read_from(self, node: ast.AST, value: _Value) -> _Value:
         """``value``, recorded as read from ``node`` (where no part inside it
@@ -376,11 +376,13 @@ class ReaderBase:
         if isinstance(value, _Array):
             element = value.element
             return dataclasses.replace(value, element=lambda index: self.placed(element(index), node, callee))
-        if isinstance(value, _Scalar) and isinstance(value.ir, dict) and "source_span" not in value.ir:
+        if isinstance(value, _Scalar) and isinstance(value.ir, dict) and "source_span" not in value.ir and \
+                value.ir.get("op") not in _NAMING_OPS:
             line, column = self.source.place(node)
             span: Dict[str, Any] = {"line": line, "column": column}
             if callee is not None:
                 span["callee"] = callee
+            _place_within(value.ir, line, column)
             value.ir["source_span"] = span
         return value
 
@@ -402,3 +404,28 @@ class ReaderBase:
                                "index the arrays, so that each element is a number")
             return result
         return _Array(element, arrays[0].length, bases, self.code(node))
+
+
+#: IR nodes that name a value rather than compute one: no rounding happens
+#: there, so they carry no place (and a name's node may be shared).
+_NAMING_OPS = frozenset({"FreeVariable", "BoundVariable", "IndexedValue", "Temporary"})
+
+
+def _place_within(ir: IR, line: int, column: int) -> None:
+    """Gives every operation and literal under ``ir`` that has no place yet
+    the place ``line``/``column``: the parts a construct's reading writes
+    itself (the sum and the division of np.mean, the 1/n it multiplies by)
+    are computed where the construct is written. A part read from its own
+    place has one already, and the walk stops there."""
+    stack: List[Any] = [value for key, value in ir.items() if key != "source_span"]
+    while stack:
+        item = stack.pop()
+        if isinstance(item, list):
+            stack.extend(item)
+            continue
+        if not isinstance(item, dict) or "source_span" in item:
+            continue
+        op = item.get("op")
+        if isinstance(op, str) and op not in _NAMING_OPS:
+            item["source_span"] = {"line": line, "column": column}
+        stack.extend(value for key, value in item.items() if key != "source_span")

@@ -271,7 +271,10 @@ class Loops(ReaderBase):
                 "interfering_mutation": False, "terminates": True, "loop_variable": folded["bound_index"],
                 "index_domain": folded["index_domain"], "contribution": folded["body"],
                 "floating_point": floating}
-        result = self.temporary(name, _Scalar(expression, not floating), statement)
+        # The sum is accumulated where the loop updates it (s += ...).
+        placed = self.placed(_Scalar(expression, not floating), update)
+        assert isinstance(placed, _Scalar)
+        result = self.temporary(name, placed, statement)
         self.folds.append({"temporary": result.ir["name"], "loop": loop, "floating": floating,
                            "whole": written is not None})
         env[name] = result
