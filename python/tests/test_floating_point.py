@@ -285,3 +285,47 @@ def test_the_example_is_quoted_whole_and_prints_what_the_page_shows():
     printed = subprocess.run([sys.executable, str(example)], capture_output=True, env=environment)
     assert printed.returncode == 0, printed.stderr.decode()
     assert printed.stdout.decode() == fenced(section, "text")
+
+
+def _members_read(function_names):
+    """The member names the named functions of _floating_point read from a
+    record: the texts they look up with ``.get(...)`` or ``[...]``."""
+    import ast
+    import inspect
+    tree = ast.parse(inspect.getsource(_floating_point))
+    names = set()
+    for definition in tree.body:
+        if not isinstance(definition, ast.FunctionDef) or definition.name not in function_names:
+            continue
+        for node in ast.walk(definition):
+            key = None
+            if (isinstance(node, ast.Call) and isinstance(node.func, ast.Attribute) and node.func.attr == "get"
+                    and node.args):
+                key = node.args[0]
+            elif isinstance(node, ast.Subscript):
+                key = node.slice
+            if isinstance(key, ast.Constant) and isinstance(key.value, str):
+                names.add(key.value)
+    return names
+
+
+def test_the_members_the_summary_reads_are_those_the_library_writes(ctx):
+    # Every member name summary and _place read stands in a record the
+    # library answers: a bound given, its contributors, and a bound refused.
+    given = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=SMALL).error
+    refused = ctx.verify_code(r"\log(x)", code("""
+        import math
+        def f(x):
+            return math.log(x)
+        """), ranges={"x": (0.0, 1.0)}).error
+    assert refused["status"] == "BOUND_UNRESOLVED"
+    written = set(given) | set(given["parameters"]) | set(refused["parameters"])
+    for contributor in given["parameters"]["contributors"]:
+        written |= set(contributor)
+    read = _members_read({"summary", "_place"})
+    assert read, "no member names found in summary"
+    assert read <= written, sorted(read - written)
+    # And what the summary shows of them.
+    shown = _floating_point.summary(given)
+    assert shown.startswith("floating-point error <= ") and "mostly the addition at line 3, column 20" in shown
+    assert _floating_point.summary(refused) == refused["parameters"]["reason"]
