@@ -33,6 +33,9 @@ using interval::point;
 
 // The library function a power is computed by.
 constexpr std::string_view kPow = "pow";
+// The member of an operation's place that names the call the code writes
+// ("math.log1p", "numpy.exp"), as the Python package records it.
+constexpr std::string_view kCallee = "callee";
 
 // What a reader calls an operation of two operands.
 std::string_view binary_word(Kind kind) {
@@ -121,6 +124,7 @@ class Reader {
         if (line && column && line->if_number() && column->if_number()) {
           node.place = std::make_pair(*line->if_number(), *column->if_number());
         }
+        if (const json::String* callee = at->find_string(kCallee)) node.callee = std::string(callee->view());
       }
     }
     return node;
@@ -238,16 +242,19 @@ class Reader {
     }
     if (square && node.exponent == 2) return rounded(std::move(node), kUnitRoundoff, kSmallestSubnormal);
     const function::LibraryFunction* pow = model_.function(kPow);
-    const CallingLibrary library = pow ? library_of(*pow, node) : CallingLibrary::Unnamed;
+    const CallingLibrary library = pow ? library_of(*pow, node, true) : CallingLibrary::Unnamed;
     if (!pow || !RoundingModel::ulps(*pow, library)) unreadable("the function " + std::string(kPow), path);
     node.integer = false;
     return library_function(std::move(node), *pow, library);
   }
 
   // The library a call of the row's function runs in, as the node's callee
-  // names it.
-  CallingLibrary library_of(const function::LibraryFunction& row, const Node& /*node*/) const {
-    return RoundingModel::library_of(row, std::nullopt, false, false);
+  // names it; for an operator the code writes (a power), also whether its
+  // operand may be an array's element, which NumPy's elementwise operator
+  // computes.
+  CallingLibrary library_of(const function::LibraryFunction& row, const Node& node, bool operator_call) const {
+    const bool written_operator = operator_call && node.place.has_value();
+    return RoundingModel::library_of(row, node.callee, written_operator, nodes_[node.left].reads_element);
   }
 
   // A node that calls a library function: rounded as the model says, and
@@ -275,10 +282,10 @@ class Reader {
       return add(std::move(node));
     }
     Node node = make(Kind::Function, object, path, std::string(row->name));
-    const CallingLibrary library = library_of(*row, node);
+    node.left = operand;
+    const CallingLibrary library = library_of(*row, node, false);
     if (!row->enclosure || !RoundingModel::ulps(*row, library)) unreadable("the function " + std::string(name), path);
     node.function = *row->enclosure;
-    node.left = operand;
     return library_function(std::move(node), *row, library);
   }
 
