@@ -214,7 +214,8 @@ class Reader {
     node.right = right;
     // A sum or difference among the subnormals is exact.
     const bool additive = kind == Kind::Add || kind == Kind::Subtract;
-    return rounded(std::move(node), kUnitRoundoff, additive ? 0.0 : kSmallestSubnormal);
+    const Rounding rounding = RoundingModel::arithmetic(additive);
+    return rounded(std::move(node), rounding.unit, rounding.underflow);
   }
 
   int power(int base, const json::Value& exponent, const json::Object& object, const std::string& path,
@@ -240,7 +241,11 @@ class Reader {
       node.kind = Kind::RealPower;
       node.real_exponent = p;
     }
-    if (square && node.exponent == 2) return rounded(std::move(node), kUnitRoundoff, kSmallestSubnormal);
+    if (square && node.exponent == 2) {
+      // numpy.square is one multiplication.
+      const Rounding rounding = RoundingModel::arithmetic(false);
+      return rounded(std::move(node), rounding.unit, rounding.underflow);
+    }
     const function::LibraryFunction* pow = model_.function(kPow);
     const CallingLibrary library = pow ? library_of(*pow, node, true) : CallingLibrary::Unnamed;
     if (!pow || !RoundingModel::ulps(*pow, library)) unreadable("the function " + std::string(kPow), path);
