@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "function/arbitrary.h"
+#include "function/library_functions.h"
 #include "harness.h"
 #include "json/text.h"
 #include "quorlin.h"
@@ -130,12 +131,14 @@ TEST_F(ArbitraryFunctions, TheMidpointRulesWitnessListsExactArguments) {
   EXPECT_EQ(arguments, (std::vector<std::string>{"125/96", "45/32", "145/96", "155/96"}));
 }
 
-// The page lists every name of a meaning of its own, in the table's order.
+// The page lists every name of a meaning of its own that the library does
+// not compute, in the table's order.
 TEST_F(ArbitraryFunctions, ThePageListsTheFunctionsWithAMeaningOfTheirOwn) {
   std::string listed;
-  for (std::string_view name : function::kFunctionsWithMeaning) {
+  for (const function::LibraryFunction& row : function::kLibraryFunctions) {
+    if (row.call) continue;
     if (!listed.empty()) listed += ", ";
-    listed += name;
+    listed += row.name;
   }
   std::string page;
   bool space = false;

@@ -8,6 +8,7 @@ show it, and the result without ranges unchanged."""
 import json
 import math
 import os
+import platform
 import random
 import re
 import subprocess
@@ -60,7 +61,8 @@ def test_the_stable_form_is_bounded_a_hundred_times_tighter_and_the_addition_is_
     # The formula is proven away from 0 on the box, so a relative bound is
     # given: the stable form's is a few units of the last place.
     assert stable.error["parameters"]["relative_bound"] < 1e-15
-    assert "log1p within 4 ulp" in " ".join(stable.error["assumptions"])
+    # math.log1p calls the C library: its documented 1 ulp.
+    assert "log1p within 1 ulp (the GNU C library's documented figure, for Python's math)" in stable.error["assumptions"]
 
 
 def test_a_loop_in_floating_point_has_its_obligation_discharged_by_a_bound_that_holds(ctx):
@@ -320,3 +322,153 @@ def test_a_part_the_bound_does_not_read_is_named_by_its_place_in_the_code(ctx):
     reason = result.error["parameters"]["reason"]
     assert "at line 2, column 15, which the bound does not read" in reason, reason
     assert " at /" not in reason
+
+def _members_read(function_names):
+    """The member names the named functions of _floating_point read from a
+    record: the texts they look up with ``.get(...)`` or ``[...]``."""
+    import ast
+    import inspect
+    tree = ast.parse(inspect.getsource(_floating_point))
+    names = set()
+    for definition in tree.body:
+        if not isinstance(definition, ast.FunctionDef) or definition.name not in function_names:
+            continue
+        for node in ast.walk(definition):
+            key = None
+            if (isinstance(node, ast.Call) and isinstance(node.func, ast.Attribute) and node.func.attr == "get"
+                    and node.args):
+                key = node.args[0]
+            elif isinstance(node, ast.Subscript):
+                key = node.slice
+            if isinstance(key, ast.Constant) and isinstance(key.value, str):
+                names.add(key.value)
+    return names
+
+
+def test_the_members_the_summary_reads_are_those_the_library_writes(ctx):
+    # Every member name summary and _place read stands in a record the
+    # library answers: a bound given, its contributors, and a bound refused.
+    given = ctx.verify_code(r"\log(1+x)", NAIVE, ranges=SMALL).error
+    refused = ctx.verify_code(r"\log(x)", code("""
+        import math
+        def f(x):
+            return math.log(x)
+        """), ranges={"x": (0.0, 1.0)}).error
+    assert refused["status"] == "BOUND_UNRESOLVED"
+    written = set(given) | set(given["parameters"]) | set(refused["parameters"])
+    for contributor in given["parameters"]["contributors"]:
+        written |= set(contributor)
+    read = _members_read({"summary", "_place"})
+    assert read, "no member names found in summary"
+    assert read <= written, sorted(read - written)
+    # And what the summary shows of them.
+    shown = _floating_point.summary(given)
+    assert shown.startswith("floating-point error <= ") and "mostly the addition at line 3, column 20" in shown
+    assert _floating_point.summary(refused) == refused["parameters"]["reason"]
+
+
+def _accuracy_table():
+    """docs/error-claims.md's table of library functions: each function's
+    NumPy callees and NumPy's documented ulps."""
+    page = open(os.path.join(SOURCE_DIR, "docs", "error-claims.md"), encoding="utf-8").read()
+    header = "| function | its callees in Python's math and builtins | the C library's documented ulps |"
+    rows = page[page.index(header):].split("\n")[2:]
+    table = {}
+    for row in rows:
+        if not row.startswith("|"):
+            break
+        cells = [cell.strip() for cell in row.strip("|").split("|")]
+        table[cells[0]] = (cells[3], float(cells[4].split()[0]))
+    return table
+
+
+def test_numpy_errs_here_by_no_more_than_the_figure_the_bound_takes_for_it():
+    # Each function's NumPy figure against the largest error NumPy's own
+    # loop shows over a sample, measured against a 200-bit reference in ulps
+    # of the exact result's binade.
+    np = pytest.importorskip("numpy")
+    mpmath = pytest.importorskip("mpmath")
+    mpmath.mp.prec = 200
+    rng = random.Random(131)
+
+    def spread(low, high):
+        return lambda: rng.uniform(low, high) * (1.0 if rng.random() < 0.5 else 2.0 ** -40)
+
+    def decades(low, high):
+        return lambda: math.exp(rng.uniform(math.log(low), math.log(high)))
+
+    functions = {
+        "abs": (np.abs, abs, spread(-1e300, 1e300)),
+        "sqrt": (np.sqrt, mpmath.sqrt, decades(1e-300, 1e300)),
+        "exp": (np.exp, mpmath.exp, spread(-700, 700)),
+        "log": (np.log, mpmath.log, decades(1e-300, 1e300)),
+        "sin": (np.sin, mpmath.sin, spread(-1e4, 1e4)),
+        "cos": (np.cos, mpmath.cos, spread(-1e4, 1e4)),
+        "sinh": (np.sinh, mpmath.sinh, spread(-700, 700)),
+        "cosh": (np.cosh, mpmath.cosh, spread(-700, 700)),
+        "tanh": (np.tanh, mpmath.tanh, spread(-20, 20)),
+        "log1p": (np.log1p, mpmath.log1p, decades(1e-300, 1e300)),
+        "expm1": (np.expm1, mpmath.expm1, spread(-700, 700)),
+    }
+
+    def ulps(computed, exact):
+        if exact == 0:
+            return abs(computed) / 2.0 ** -1074
+        _, exponent = mpmath.frexp(exact)
+        unit = mpmath.ldexp(1, max(int(exponent) - 53, -1074))
+        return float(abs(mpmath.mpf(computed) - exact) / unit)
+
+    table = _accuracy_table()
+    assert set(table) == set(functions) | {"pow"}
+    for name, (callees, figure) in table.items():
+        assert f"numpy." in callees, name
+        if name == "pow":
+            bases = np.array([rng.uniform(0.0, 100.0) for _ in range(2000)])
+            powers = np.array([rng.uniform(-60.0, 60.0) for _ in range(2000)])
+            computed = np.power(bases, powers)
+            exact = [mpmath.power(mpmath.mpf(b), mpmath.mpf(p)) for b, p in zip(bases, powers)]
+        else:
+            numpy_function, reference, draw = functions[name]
+            points = np.array([draw() for _ in range(2000)])
+            computed = numpy_function(points)
+            exact = [reference(mpmath.mpf(float(x))) for x in points]
+        largest = max(ulps(float(c), e) for c, e in zip(computed, exact))
+        assert largest <= figure, (name, largest)
+
+
+@pytest.mark.parametrize("text, assumption", [
+    ("import math\ndef f(x):\n    return math.log1p(x)\n",
+     "log1p within 1 ulp (the GNU C library's documented figure, for Python's math)"),
+    ("import numpy as np\ndef f(x):\n    return np.log1p(x)\n",
+     "log1p within 4 ulp (NumPy's documented figure, for its own loops)"),
+    ("import math\ndef f(x):\n    return math.pow(x, 2.5)\n",
+     "pow within 1 ulp (the GNU C library's documented figure, for Python's math)"),
+    ("import numpy as np\ndef f(x):\n    return np.power(x, 2.5)\n",
+     "pow within 4 ulp (NumPy's documented figure, for its own loops)"),
+    ("def f(x):\n    return x ** 2.5\n",
+     "pow within 1 ulp (the GNU C library's documented figure, for Python's math)"),
+])
+def test_the_accuracy_taken_is_that_of_the_library_the_code_calls(ctx, text, assumption):
+    if platform.libc_ver()[0] != "glibc":
+        pytest.skip("the C library's figures are the GNU C library's")
+    theory = r"\log(1+x)" if "log1p" in text else r"x^{2.5}"
+    result = ctx.verify_code(theory, text, ranges={"x": (1e-3, 2.0)})
+    assert result.error["status"] == "INTERVAL_BOUND"
+    assert assumption in result.error["assumptions"], result.error["assumptions"]
+
+
+def test_math_log1p_is_bounded_at_the_c_librarys_figure_and_holds():
+    mpmath = pytest.importorskip("mpmath")
+    mpmath.mp.prec = 200
+    ctx = quorlin.Context()
+    math_bound = ctx.verify_code(r"\log(1+x)", STABLE, ranges=SMALL).error["parameters"]["absolute_bound"]
+    numpy_bound = ctx.verify_code(r"\log(1+x)", STABLE.replace("import math", "import numpy as np")
+                                  .replace("math.log1p", "np.log1p"), ranges=SMALL).error["parameters"]["absolute_bound"]
+    # NumPy's 4 ulps against the C library's 1.
+    assert numpy_bound > 3 * math_bound
+    rng = random.Random(1)
+    seen = 0.0
+    for _ in range(3000):
+        x = math.exp(rng.uniform(math.log(1e-12), math.log(1e-3)))
+        seen = max(seen, abs(float(mpmath.mpf(math.log1p(x)) - mpmath.log1p(mpmath.mpf(x)))))
+    assert seen <= math_bound

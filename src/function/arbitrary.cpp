@@ -1,4 +1,5 @@
 #include "function/arbitrary.h"
+#include "function/library_functions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -64,9 +65,7 @@ json::Value written_argument(const FunctionArgument& argument) {
 
 bool has_meaning_of_its_own(std::string_view name) {
   const std::string lower = text::ascii_lowercase(name);
-  return evaluation::callable_function(lower).has_value() ||
-         std::find(std::begin(kFunctionsWithMeaning), std::end(kFunctionsWithMeaning), lower) !=
-             std::end(kFunctionsWithMeaning);
+  return library_function(lower) != nullptr;
 }
 
 void ArbitraryValues::move_to(std::size_t point) {

@@ -13,9 +13,10 @@
 // the values given makes the sides differ where the witness says they do.
 //
 // A function with a meaning of its own is never given values: one the
-// evaluator computes, or one of kFunctionsWithMeaning, which the library
-// does not compute but which are not any function (factorial, sinc,
-// digamma, ...).
+// evaluator computes, or one the table of library functions lists that the
+// library does not compute but which is not any function (factorial, sinc,
+// digamma, ...): a name is matched with its ASCII letters lower-cased, so
+// "Factorial" and "SQRT" have a meaning of their own too.
 #pragma once
 
 #include <cstddef>
@@ -33,22 +34,8 @@ namespace quorlin::function {
 // The names of the functions taken arbitrary.
 using ArbitraryFunctions = std::set<std::string, std::less<>>;
 
-// Functions of a meaning of their own that the evaluator does not compute,
-// in lower case: a name is matched with its ASCII letters lower-cased, so
-// "Factorial" and "SQRT" have a meaning of their own too.
-inline constexpr std::string_view kFunctionsWithMeaning[] = {
-    "factorial", "binomial", "choose",  "sinc",    "digamma", "trigamma", "polygamma", "beta",    "zeta",
-    "erfi",      "erfcx",    "dawson",  "expi",    "ei",      "li",       "si",        "ci",      "lambertw",
-    "besselj",   "bessely",  "besseli", "besselk", "airyai",  "airybi",   "asin",      "acos",    "atan",
-    "atan2",     "arcsin",   "arccos",  "arctan",  "asinh",   "acosh",    "atanh",     "arsinh",  "arcosh",
-    "artanh",    "sec",      "csc",     "cot",     "sech",    "csch",     "coth",      "ln",      "lg",
-    "log2",      "log10",    "exp2",    "cbrt",    "hypot",   "pow",      "sign",      "sgn",     "min",
-    "max",       "mod",      "gcd",     "lcm",     "round",   "trunc",    "heaviside", "sigmoid", "softplus",
-    "logit",     "expit",    "re",      "im",      "arg",     "det",      "tr"};
-
 // Whether `name`, its ASCII letters lower-cased, has a meaning of its own:
-// the evaluator computes it (evaluation::callable_function) or
-// kFunctionsWithMeaning lists it.
+// a row of the library functions (library_functions.h) names it.
 bool has_meaning_of_its_own(std::string_view name);
 
 // The values one point gives the functions taken arbitrary, noted as they

@@ -14,6 +14,7 @@
 #include "function/operations.h"
 #include "interval/directed_rounding.h"
 #include "interval/elementary.h"
+#include "interval/enclosure.h"
 #include "interval/interval.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
@@ -37,8 +38,7 @@ using interval::Elementary;
 constexpr unsigned kExactBits = 128;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// The double nearest pi lies below it; the next one lies above.
-constexpr double kPiBelow = 3.141592653589793;
+using interval::kPiBelow;
 
 // Above 2^20 in magnitude the tangent's branch is not told from the operand's
 // bounds; below it (x + pi/2) / pi is off by far less than this margin.
@@ -293,13 +293,12 @@ Number monotone(Elementary f, double least, double most) {
 // An increasing function's range over the bounds.
 Number increasing(Elementary f, const Number& x) { return monotone(f, x.lower(), x.upper()); }
 
-// Sine and cosine move by at most the operand's width from their value at
-// the lower bound, and stay within [-1, 1].
-Number lipschitz_periodic(Elementary f, const Number& x) {
-  const double width = interval::add_up(x.upper(), -x.lower());
-  const analysis::Interval value = at(f, x.lower());
-  return between(std::max(-1.0, interval::add_down(value.lower, -width)),
-                 std::min(1.0, interval::add_up(value.upper, width)));
+// Sine or cosine over the bounds (interval/enclosure.h); bounds beyond the
+// doubles tell nothing of either but that it lies within [-1, 1].
+Number periodic(analysis::Interval (*enclosure)(const analysis::Interval&), const Number& x) {
+  const analysis::Interval value = enclosure(analysis::Interval{x.lower(), x.upper()});
+  if (!interval::is_valid(value)) return between(-1.0, 1.0);
+  return between(value.lower, value.upper);
 }
 
 // The tangent increases on each branch between two poles pi/2 + k*pi.
@@ -450,8 +449,8 @@ Number one_operand(Operation operation, const Number& x) {
       if (!(x.lower() > 0)) throw unbounded();
       return increasing(Elementary::Log, x);
     case Operation::Exp: return increasing(Elementary::Exp, x);
-    case Operation::Sin: return lipschitz_periodic(Elementary::Sin, x);
-    case Operation::Cos: return lipschitz_periodic(Elementary::Cos, x);
+    case Operation::Sin: return periodic(&interval::sine, x);
+    case Operation::Cos: return periodic(&interval::cosine, x);
     case Operation::Tan: return tangent(x);
     case Operation::Sinh: return increasing(Elementary::Sinh, x);
     case Operation::Cosh: return hyperbolic_cosine(x);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "function/library_functions.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "operation/kernel_operation.h"
@@ -59,29 +60,6 @@ const std::array<Named<Operation>, 26> kOperations = {{
     {ir::op::FunctionCall, Operation::FunctionCall},
 }};
 
-// The lower-case names a FunctionCall may carry, and the operation each one
-// is evaluated as.
-const std::array<Named<Operation>, 18> kCallableFunctions = {{
-    {ir::function::abs, Operation::Abs},
-    {ir::function::sqrt, Operation::Sqrt},
-    {ir::function::exp, Operation::Exp},
-    {ir::function::log, Operation::Log},
-    {ir::function::sin, Operation::Sin},
-    {ir::function::cos, Operation::Cos},
-    {ir::function::tan, Operation::Tan},
-    {ir::function::sinh, Operation::Sinh},
-    {ir::function::cosh, Operation::Cosh},
-    {ir::function::tanh, Operation::Tanh},
-    {ir::function::floor, Operation::Floor},
-    {ir::function::ceil, Operation::Ceil},
-    {ir::function::log1p, Operation::Log1p},
-    {ir::function::expm1, Operation::Expm1},
-    {ir::function::erf, Operation::Erf},
-    {ir::function::erfc, Operation::Erfc},
-    {ir::function::gamma, Operation::Gamma},
-    {ir::function::lgamma, Operation::LogGamma},
-}};
-
 const std::array<Named<Comparison>, 6> kComparisons = {{
     {ir::word::Equal, Comparison::Equal},
     {ir::word::NotEqual, Comparison::NotEqual},
@@ -106,7 +84,10 @@ QuorlinError unresolved(std::string_view text) { return QuorlinError::constraint
 
 std::optional<Operation> operation_named(std::string_view op) { return lookup(kOperations, op); }
 
-std::optional<Operation> callable_function(std::string_view name) { return lookup(kCallableFunctions, name); }
+std::optional<Operation> callable_function(std::string_view name) {
+  const LibraryFunction* row = library_function(name);
+  return row ? row->call : std::nullopt;
+}
 
 std::optional<Comparison> comparison_named(std::string_view name) { return lookup(kComparisons, name); }
 

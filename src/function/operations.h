@@ -53,7 +53,8 @@ enum class Comparison { Equal, NotEqual, LessThan, LessEqual, GreaterThan, Great
 // The operation a node's "op" names, matched exactly; none for every other.
 std::optional<Operation> operation_named(std::string_view op);
 // The operation a FunctionCall's lower-case "name" stands for ("sqrt" is
-// Sqrt); none for every other name.
+// Sqrt), as its row of the library functions says (library_functions.h);
+// none for every other name.
 std::optional<Operation> callable_function(std::string_view name);
 // The comparison a "comparison" member names ("LessThan", ...).
 std::optional<Comparison> comparison_named(std::string_view name);

@@ -8,8 +8,13 @@
 // Each operation that rounds is modelled as op(operands)·(1 + ε) + η, with
 // |ε| at most 2^-53 for +, −, ×, ÷ and sqrt (correctly rounded), and at most
 // the documented accuracy of the C library or NumPy for exp, log, sin and the
-// others (kFunctionAccuracy), η covering a result among the subnormals. Each
-// literal of the code is the double its text rounds to, as Python reads it.
+// others, η covering a result among the subnormals: the rounding model
+// (model.h). Each literal of the code is the double its text rounds to, as
+// Python reads it.
+//
+// The code is read into a program (program.h), evaluated over sub-boxes
+// (evaluator.h) by a branch-and-bound search (search.h), and the bound
+// written as a record (record.h).
 //
 // The bound is a first-order Taylor form in the ε (the project's own
 // addition to the error records, in the style of symbolic Taylor forms): the
@@ -49,26 +54,12 @@
 
 #include "error_semantics/error_bound.h"
 #include "json/value.h"
+#include "rounding_error/model.h"
 
 namespace quorlin::rounding_error {
 
 // The metric of every bound given: the absolute error.
 inline constexpr std::string_view kMetricAbsolute = "ABSOLUTE";
-
-// The accuracy taken for each library function: the largest error, in units
-// in the last place of the result, that the GNU C library's manual lists for
-// it on x86-64 (what Python's math calls), and that NumPy documents for its
-// own vectorized float64 loops. The bound takes the larger of the two, since
-// the IR does not say which library the code called.
-struct FunctionAccuracy {
-  std::string_view name;
-  double c_library_ulps;
-  double numpy_ulps;
-};
-inline constexpr FunctionAccuracy kFunctionAccuracy[] = {
-    {"exp", 1, 4},  {"log", 1, 4},  {"log1p", 1, 4}, {"expm1", 1, 4}, {"sin", 1, 4},
-    {"cos", 1, 4},  {"sinh", 2, 4}, {"cosh", 2, 4},  {"tanh", 2, 4},  {"pow", 1, 4},
-};
 
 // What the bound rests on, listed in every bound given (the per-function
 // accuracy follows, one entry per function the code calls).
@@ -99,10 +90,12 @@ inline constexpr std::string_view kAssumeRealEquality =
 // that form fail with InvalidSemanticDocument "ranges: " and what was wrong,
 // also where `withheld` gives the reason no bound is to be given (a verdict
 // that does not show the code computing the formula): the ranges are read,
-// and the record is that reason's.
+// and the record is that reason's. The rounding model is the library's own
+// unless another is given.
 error_semantics::ErrorBound bound_rounding_error(const json::Value& implementation, const json::Value& ranges,
                                                  const std::vector<std::string>& obligations,
-                                                 const std::optional<std::string>& withheld = std::nullopt);
+                                                 const std::optional<std::string>& withheld = std::nullopt,
+                                                 const RoundingModel& model = RoundingModel());
 
 // The record that says why no bound is given.
 error_semantics::ErrorBound bound_not_given(std::string reason);

@@ -376,14 +376,20 @@ class ReaderBase:
         if isinstance(value, _Array):
             element = value.element
             return dataclasses.replace(value, element=lambda index: self.placed(element(index), node, callee))
-        if isinstance(value, _Scalar) and isinstance(value.ir, dict) and "source_span" not in value.ir and \
-                value.ir.get("op") not in _NAMING_OPS:
-            line, column = self.source.place(node)
-            span: Dict[str, Any] = {"line": line, "column": column}
-            if callee is not None:
+        if isinstance(value, _Scalar) and isinstance(value.ir, dict) and value.ir.get("op") not in _NAMING_OPS:
+            span: Optional[Dict[str, Any]] = value.ir.get("source_span")
+            if span is None:
+                line, column = self.source.place(node)
+                span = {"line": line, "column": column}
+                if callee is not None:
+                    span["callee"] = callee
+                _place_within(value.ir, line, column)
+                value.ir["source_span"] = span
+            elif callee is not None and "callee" not in span and \
+                    (span.get("line"), span.get("column")) == self.source.place(node):
+                # The call's own operation, placed as the operator its row
+                # reads it as (math.pow's Power): the callee computes it.
                 span["callee"] = callee
-            _place_within(value.ir, line, column)
-            value.ir["source_span"] = span
         return value
 
     def elementwise(self, function: Callable[..., _Value], arguments: List[_Value], node: ast.AST) -> _Array:

@@ -1,4 +1,4 @@
-#include "rounding_error/enclosures.h"
+#include "interval/enclosure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,15 +7,15 @@
 #include "interval/directed_rounding.h"
 #include "interval/elementary.h"
 
-namespace quorlin::rounding_error {
+namespace quorlin::interval {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-double down(interval::Elementary f, double x) { return interval::elementary(f, x, interval::Rounding::Down); }
-double up(interval::Elementary f, double x) { return interval::elementary(f, x, interval::Rounding::Up); }
+double down(Elementary f, double x) { return elementary(f, x, Rounding::Down); }
+double up(Elementary f, double x) { return elementary(f, x, Rounding::Up); }
 
 Interval checked(double lower, double upper) {
   Interval out{lower, upper};
@@ -23,49 +23,67 @@ Interval checked(double lower, double upper) {
 }
 
 // A function that rises over the whole interval.
-Interval rising(interval::Elementary f, const Interval& x) { return checked(down(f, x.lower), up(f, x.upper)); }
+Interval rising(Elementary f, const Interval& x) { return checked(down(f, x.lower), up(f, x.upper)); }
 
 // The multiple c·pi as an interval, for an exact double c.
 Interval multiple_of_pi(double c) {
-  if (c >= 0) return {interval::multiply_down(c, kPiBelow), interval::multiply_up(c, kPiAbove)};
-  return {interval::multiply_down(c, kPiAbove), interval::multiply_up(c, kPiBelow)};
+  if (c >= 0) return {multiply_down(c, kPiBelow), multiply_up(c, kPiAbove)};
+  return {multiply_down(c, kPiAbove), multiply_up(c, kPiBelow)};
 }
 
 bool meets(const Interval& a, const Interval& b) { return a.lower <= b.upper && b.lower <= a.upper; }
 
-// sin or cos over [a, b]: the ends, widened to ±1 wherever an extremum
-// (c·pi with c = k for cos, k + 1/2 for sin) may lie within; [-1, 1] for
-// wide or far intervals.
+// Beyond this width, or this far from 0, the extrema within an interval are
+// not looked for: the width alone bounds sine and cosine there.
+constexpr double kWidestExtremaSearch = 6.0;
+constexpr double kFarthestExtremaSearch = 1e15;
+
+// sin or cos over [a, b]. Neither moves by more than b - a from its value at
+// a; where the interval is narrow and near enough for its multiples of pi to
+// be told, the values at both ends, widened to ±1 wherever an extremum (c·pi
+// with c = k for cos, k + 1/2 for sin) may lie within, bound it too, and the
+// enclosure is the meet of the two.
 Interval trigonometric(bool sine, const Interval& x) {
   if (!is_valid(x)) return invalid_interval();
-  if (x.upper - x.lower > 6.0 || std::fabs(x.lower) > 1e15 || std::fabs(x.upper) > 1e15) return {-1.0, 1.0};
-  const interval::Elementary f = sine ? interval::Elementary::Sin : interval::Elementary::Cos;
-  Interval out{std::min(down(f, x.lower), down(f, x.upper)), std::max(up(f, x.lower), up(f, x.upper))};
+  const Elementary f = sine ? Elementary::Sin : Elementary::Cos;
+  const Interval at_lower = elementary_bounds(f, x.lower);
+  const double width = add_up(x.upper, -x.lower);
+  Interval out{std::max(-1.0, add_down(at_lower.lower, -width)), std::min(1.0, add_up(at_lower.upper, width))};
+  if (x.upper - x.lower > kWidestExtremaSearch || std::fabs(x.lower) > kFarthestExtremaSearch ||
+      std::fabs(x.upper) > kFarthestExtremaSearch) {
+    return out;
+  }
+  const Interval at_upper = elementary_bounds(f, x.upper);
+  Interval ends{std::min(at_lower.lower, at_upper.lower), std::max(at_lower.upper, at_upper.upper)};
   const double first = std::floor(x.lower / kPiBelow) - 2.0;
   const double last = std::ceil(x.upper / kPiBelow) + 2.0;
   for (double k = first; k <= last; k += 1.0) {
     if (!meets(multiple_of_pi(sine ? k + 0.5 : k), x)) continue;
     const bool even = std::fmod(std::fabs(k), 2.0) == 0.0;
     if (even) {
-      out.upper = 1.0;
+      ends.upper = 1.0;
     } else {
-      out.lower = -1.0;
+      ends.lower = -1.0;
     }
   }
-  out.lower = std::max(out.lower, -1.0);
-  out.upper = std::min(out.upper, 1.0);
+  out.lower = std::max(out.lower, ends.lower);
+  out.upper = std::min(out.upper, ends.upper);
   return out;
 }
 
+}  // namespace
+
 Interval hyperbolic_cosine(const Interval& x) {
-  const double high = std::max(up(interval::Elementary::Cosh, x.lower), up(interval::Elementary::Cosh, x.upper));
+  if (!is_valid(x)) return invalid_interval();
+  const double high = std::max(up(Elementary::Cosh, x.lower), up(Elementary::Cosh, x.upper));
   double low = 1.0;
-  if (x.lower > 0) low = down(interval::Elementary::Cosh, x.lower);
-  if (x.upper < 0) low = down(interval::Elementary::Cosh, x.upper);
+  if (x.lower > 0) low = down(Elementary::Cosh, x.lower);
+  if (x.upper < 0) low = down(Elementary::Cosh, x.upper);
   return checked(low, high);
 }
 
-}  // namespace
+Interval sine(const Interval& x) { return trigonometric(true, x); }
+Interval cosine(const Interval& x) { return trigonometric(false, x); }
 
 Interval point(double value) { return {value, value}; }
 Interval invalid_interval() { return {kNaN, kNaN}; }
@@ -91,7 +109,7 @@ Interval hull(const Interval& a, const Interval& b) {
 Interval symmetric(double m) { return checked(-m, m); }
 
 Interval add(const Interval& a, const Interval& b) {
-  return checked(interval::add_down(a.lower, b.lower), interval::add_up(a.upper, b.upper));
+  return checked(add_down(a.lower, b.lower), add_up(a.upper, b.upper));
 }
 
 Interval subtract(const Interval& a, const Interval& b) { return add(a, negate(b)); }
@@ -104,8 +122,8 @@ Interval multiply(const Interval& a, const Interval& b) {
   double lower = kInfinity, upper = -kInfinity;
   for (double left : ends[0]) {
     for (double right : ends[1]) {
-      lower = std::min(lower, interval::multiply_down(left, right));
-      upper = std::max(upper, interval::multiply_up(left, right));
+      lower = std::min(lower, multiply_down(left, right));
+      upper = std::max(upper, multiply_up(left, right));
     }
   }
   return checked(lower, upper);
@@ -116,8 +134,8 @@ Interval divide(const Interval& a, const Interval& b) {
   double lower = kInfinity, upper = -kInfinity;
   for (double left : {a.lower, a.upper}) {
     for (double right : {b.lower, b.upper}) {
-      lower = std::min(lower, interval::divide_down(left, right));
-      upper = std::max(upper, interval::divide_up(left, right));
+      lower = std::min(lower, divide_down(left, right));
+      upper = std::max(upper, divide_up(left, right));
     }
   }
   return checked(lower, upper);
@@ -125,10 +143,10 @@ Interval divide(const Interval& a, const Interval& b) {
 
 Interval square(const Interval& a) {
   if (!is_valid(a)) return invalid_interval();
-  const double high = std::max(interval::multiply_up(a.lower, a.lower), interval::multiply_up(a.upper, a.upper));
+  const double high = std::max(multiply_up(a.lower, a.lower), multiply_up(a.upper, a.upper));
   const double low = contains_zero(a) ? 0.0
-                                      : std::min(interval::multiply_down(a.lower, a.lower),
-                                                 interval::multiply_down(a.upper, a.upper));
+                                      : std::min(multiply_down(a.lower, a.lower),
+                                                 multiply_down(a.upper, a.upper));
   return checked(low, high);
 }
 
@@ -154,26 +172,26 @@ Interval integer_power(const Interval& a, long long k) {
 
 Interval square_root(const Interval& a) {
   if (!is_valid(a) || a.lower < 0) return invalid_interval();
-  return {interval::sqrt_down(a.lower), interval::sqrt_up(a.upper)};
+  return {sqrt_down(a.lower), sqrt_up(a.upper)};
 }
 
 Interval apply(Function f, const Interval& x) {
   if (!is_valid(x)) return invalid_interval();
   switch (f) {
-    case Function::Exp: return rising(interval::Elementary::Exp, x);
+    case Function::Exp: return rising(Elementary::Exp, x);
     case Function::Log:
       if (x.lower <= 0) return invalid_interval();
-      return rising(interval::Elementary::Log, x);
+      return rising(Elementary::Log, x);
     case Function::Log1p:
       if (x.lower <= -1) return invalid_interval();
-      return rising(interval::Elementary::Log1p, x);
-    case Function::Expm1: return rising(interval::Elementary::Expm1, x);
+      return rising(Elementary::Log1p, x);
+    case Function::Expm1: return rising(Elementary::Expm1, x);
     case Function::Sqrt: return square_root(x);
     case Function::Sin: return trigonometric(true, x);
     case Function::Cos: return trigonometric(false, x);
-    case Function::Sinh: return rising(interval::Elementary::Sinh, x);
+    case Function::Sinh: return rising(Elementary::Sinh, x);
     case Function::Cosh: return hyperbolic_cosine(x);
-    case Function::Tanh: return rising(interval::Elementary::Tanh, x);
+    case Function::Tanh: return rising(Elementary::Tanh, x);
   }
   return invalid_interval();
 }
@@ -216,8 +234,4 @@ Interval second_derivative(Function f, const Interval& x) {
   return invalid_interval();
 }
 
-double add_up(double a, double b) { return interval::add_up(a, b); }
-double multiply_up(double a, double b) { return interval::multiply_up(a, b); }
-double divide_up(double a, double b) { return interval::divide_up(a, b); }
-
-}  // namespace quorlin::rounding_error
+}  // namespace quorlin::interval

@@ -1,7 +1,9 @@
 // Enclosures of real functions over closed intervals of doubles, every end
-// rounded outward by src/interval's directed rounding and MPFR's correctly
-// rounded elementary functions: the arithmetic the rounding-error bound is
-// computed in, so that no number folded into it lies below the truth.
+// rounded outward by the directed rounding (directed_rounding.h) and MPFR's
+// correctly rounded elementary functions (elementary.h): the arithmetic the
+// rounding-error bound is computed in, so that no number folded into it lies
+// below the truth, and the enclosures of sine, cosine and the hyperbolic
+// cosine the enclosed evaluation of expressions takes too.
 //
 // An enclosure that cannot be given (a divisor or a logarithm's operand that
 // reaches 0, an end beyond the doubles) is NaN at both ends; every operation
@@ -10,11 +12,11 @@
 
 #include "analysis/evidence.h"
 
-namespace quorlin::rounding_error {
+namespace quorlin::interval {
 
 using analysis::Interval;
 
-// The doubles around pi.
+// The doubles around pi: the double nearest pi lies below it.
 inline constexpr double kPiBelow = 0x1.921fb54442d18p+1;
 inline constexpr double kPiAbove = 0x1.921fb54442d19p+1;
 
@@ -43,7 +45,7 @@ Interval integer_power(const Interval& a, long long k);
 // Invalid where the operand reaches below 0.
 Interval square_root(const Interval& a);
 
-// The functions of one operand the bound reads, with their first and second
+// The functions of one operand enclosed with their first and second
 // derivatives.
 enum class Function { Exp, Log, Log1p, Expm1, Sqrt, Sin, Cos, Sinh, Cosh, Tanh };
 
@@ -53,9 +55,13 @@ Interval apply(Function f, const Interval& x);
 Interval first_derivative(Function f, const Interval& x);
 Interval second_derivative(Function f, const Interval& x);
 
-// Upper bounds, each rounded up.
-double add_up(double a, double b);
-double multiply_up(double a, double b);
-double divide_up(double a, double b);
+// Sine or cosine over the interval: the values at its ends widened to 1 (or
+// -1) wherever a maximum (minimum) may lie within it, and never farther than
+// the interval's width from the value at its lower end, since neither
+// function moves faster than that; within [-1, 1].
+Interval sine(const Interval& x);
+Interval cosine(const Interval& x);
+// The hyperbolic cosine: 1 at 0, rising on either side.
+Interval hyperbolic_cosine(const Interval& x);
 
-}  // namespace quorlin::rounding_error
+}  // namespace quorlin::interval

@@ -1,0 +1,474 @@
+#include "rounding_error/evaluator.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "interval/directed_rounding.h"
+
+namespace quorlin::rounding_error {
+
+namespace {
+
+using interval::add;
+using interval::add_up;
+using interval::apply;
+using interval::contains_zero;
+using interval::divide;
+using interval::divide_up;
+using interval::first_derivative;
+using interval::Function;
+using interval::hull;
+using interval::integer_power;
+using interval::invalid_interval;
+using interval::is_valid;
+using interval::magnitude;
+using interval::multiply;
+using interval::multiply_up;
+using interval::negate;
+using interval::point;
+using interval::second_derivative;
+using interval::square;
+using interval::square_root;
+using interval::subtract;
+using interval::symmetric;
+
+constexpr double kLargestDouble = std::numeric_limits<double>::max();
+
+class Pass {
+ public:
+  Pass(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of)
+      : program_(program), names_(names), dimension_of_(dimension_of) {}
+
+  std::size_t cost() const {
+    std::size_t units = 0;
+    for (const Node& node : program_.nodes) {
+      switch (node.kind) {
+        // exp(p·log x): two elementary functions MPFR evaluates.
+        case Kind::RealPower: units += 2 * kFunctionUnits; break;
+        case Kind::Function: units += kFunctionUnits; break;
+        // One multiplication of the enclosure for each bit of the exponent.
+        case Kind::IntegerPower:
+          units += 1 + static_cast<std::size_t>(std::bit_width(static_cast<unsigned long long>(
+                           node.exponent < 0 ? -node.exponent : node.exponent)));
+          break;
+        default: units += 1; break;
+      }
+    }
+    return units;
+  }
+
+  void evaluate(const std::vector<Interval>& box, Evaluation& out) const {
+    const std::size_t n = program_.nodes.size();
+    out.failure.reset();
+    out.first_order = 0;
+    out.total = 0;
+    out.value.assign(n, point(0));
+    out.error.assign(n, point(0));
+    out.remainder.assign(n, point(0));
+    out.sensitivity.assign(n, point(0));
+    out.left_derivative.assign(n, point(0));
+    out.right_derivative.assign(n, point(0));
+    out.multiplicity.assign(n, 0);
+    out.term.assign(n, 0);
+    out.summation.assign(n, 0);
+    out.count.assign(n, 0);
+    out.terms_magnitude.assign(n, 0);
+    out.evaluated.assign(n, false);
+    out.index.assign(static_cast<std::size_t>(program_.index_slots), point(0));
+    if (!forward(program_.root, box, out)) return;
+    backward(out);
+    double first = 0;
+    for (std::size_t k = 0; k < n; ++k) first = add_up(first, out.term[k]);
+    out.first_order = first;
+    out.total = add_up(first, magnitude(out.remainder[program_.root]));
+  }
+
+ private:
+  bool fail(Evaluation& out, const Node& node, const std::string& what) const {
+    out.failure = place(node) + " " + what;
+    return false;
+  }
+
+  // Rounds the value before rounding (v + pre) to the node's result: its
+  // error and higher-order part, and the overflow check. Rounding to nearest
+  // overflows only from a value at or beyond 2^1024 - 2^970, above the
+  // largest double: an enclosure of v + pre whose ends are doubles, rounded
+  // outward, proves it does not.
+  bool round(int k, const Interval& pre, const Interval& propagated, const Interval& second, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    const Interval before = add(out.value[k], pre);
+    if (!is_valid(before)) {
+      return fail(out, node, "may overflow on the box");
+    }
+    if (node.integer) {
+      if (magnitude(out.value[k]) > kExactIntegers) return fail(out, node, "may pass 2^53, beyond exact integers");
+      return true;
+    }
+    const Interval epsilon = symmetric(node.unit);
+    const Interval eta = symmetric(node.underflow);
+    out.error[k] = add(add(pre, multiply(before, epsilon)), eta);
+    out.remainder[k] = add(add(add(propagated, second), multiply(pre, epsilon)), eta);
+    if (!is_valid(out.error[k]) || !is_valid(out.remainder[k])) return fail(out, node, "may overflow on the box");
+    return true;
+  }
+
+  static bool zero(const Interval& x) { return x.lower == 0 && x.upper == 0; }
+
+  bool forward(int k, const std::vector<Interval>& box, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    out.evaluated[k] = true;
+    switch (node.kind) {
+      case Kind::Variable:
+        out.value[k] = node.slot < 0 ? out.index[-1 - node.slot] : box[dimension_of_[node.slot]];
+        return true;
+      case Kind::Element: out.value[k] = names_[node.slot].range; return true;
+      case Kind::Literal:
+        out.value[k] = node.value;
+        out.error[k] = symmetric(node.literal_error);
+        return true;
+      case Kind::Sum: return forward_sum(k, box, out);
+      default: break;
+    }
+    if (node.folded) return forward_fold(k, box, out);
+    if (!forward(node.left, box, out)) return false;
+    if (node.right >= 0 && !forward(node.right, box, out)) return false;
+    return forward_operation(k, out);
+  }
+
+  // The links of a sum or product of many operands, each the addition or
+  // multiplication of the next operand to the links before it, from the
+  // first link out, so that no recursion grows with the count of operands.
+  bool forward_fold(int k, const std::vector<Interval>& box, Evaluation& out) const {
+    const std::vector<Node>& nodes = program_.nodes;
+    std::vector<int> links;
+    int first = k;
+    while (nodes[first].folded) {
+      links.push_back(first);
+      first = nodes[first].left;
+    }
+    if (!forward(first, box, out)) return false;
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+      out.evaluated[*link] = true;
+      if (!forward(nodes[*link].right, box, out) || !forward_operation(*link, out)) return false;
+    }
+    return true;
+  }
+
+  // The node's own operation, its operands evaluated.
+  bool forward_operation(int k, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    const Interval a = out.value[node.left];
+    const Interval ea = out.error[node.left];
+    const Interval ra = out.remainder[node.left];
+    const Interval b = node.right >= 0 ? out.value[node.right] : point(0);
+    const Interval eb = node.right >= 0 ? out.error[node.right] : point(0);
+    const Interval rb = node.right >= 0 ? out.remainder[node.right] : point(0);
+    Interval& da = out.left_derivative[k];
+    Interval& db = out.right_derivative[k];
+    switch (node.kind) {
+      case Kind::Add:
+      case Kind::Subtract: {
+        const bool plus = node.kind == Kind::Add;
+        out.value[k] = plus ? add(a, b) : subtract(a, b);
+        da = point(1);
+        db = point(plus ? 1 : -1);
+        if (!is_valid(out.value[k])) return fail(out, node, "may overflow on the box");
+        if (!round(k, plus ? add(ea, eb) : subtract(ea, eb), plus ? add(ra, rb) : subtract(ra, rb), point(0), out)) {
+          return false;
+        }
+        return fold_start(k, out);
+      }
+      case Kind::Multiply: {
+        out.value[k] = multiply(a, b);
+        da = b;
+        db = a;
+        if (!is_valid(out.value[k])) return fail(out, node, "may overflow on the box");
+        const Interval second = multiply(ea, eb);
+        const Interval pre = add(add(multiply(b, ea), multiply(a, eb)), second);
+        return round(k, pre, add(multiply(b, ra), multiply(a, rb)), second, out);
+      }
+      case Kind::Divide: {
+        if (contains_zero(b)) return fail(out, node, "may divide by zero on the box");
+        const Interval q = divide(a, b);
+        out.value[k] = q;
+        if (!is_valid(q)) return fail(out, node, "may overflow on the box");
+        da = divide(point(1), b);
+        db = negate(divide(q, b));
+        const Interval computed_divisor = add(b, eb);
+        if (!is_valid(computed_divisor) || contains_zero(computed_divisor)) {
+          return fail(out, node, "may divide by zero on the box (its divisor as computed)");
+        }
+        // (a + ea)/(b + eb) - a/b - ea/b + q·eb/b = -(ea - q·eb)·eb / (b·(b + eb)).
+        const Interval second =
+            zero(eb) ? point(0)
+                     : negate(divide(multiply(subtract(ea, multiply(q, eb)), eb), multiply(b, computed_divisor)));
+        const Interval pre = add(add(multiply(da, ea), multiply(db, eb)), second);
+        return round(k, pre, add(multiply(da, ra), multiply(db, rb)), second, out);
+      }
+      case Kind::Negate:
+        out.value[k] = negate(a);
+        out.error[k] = negate(ea);
+        out.remainder[k] = negate(ra);
+        da = point(-1);
+        return true;
+      case Kind::Abs: {
+        if (!contains_zero(a) || (zero(ea) && zero(ra))) {
+          const double sign = a.lower >= 0 ? 1.0 : -1.0;
+          out.value[k] = contains_zero(a) ? Interval{0, magnitude(a)} : (sign > 0 ? a : negate(a));
+          out.error[k] = sign > 0 ? ea : negate(ea);
+          out.remainder[k] = sign > 0 ? ra : negate(ra);
+          da = point(sign);
+          return true;
+        }
+        // Across 0 the error of |x| is at most that of x, taken whole as
+        // higher-order: nothing of the operand's first-order form passes.
+        out.value[k] = {0, magnitude(a)};
+        out.error[k] = symmetric(magnitude(ea));
+        out.remainder[k] = out.error[k];
+        da = point(0);
+        return true;
+      }
+      case Kind::Function:
+      case Kind::IntegerPower:
+      case Kind::RealPower: return forward_function(k, a, ea, ra, out);
+      default: break;
+    }
+    return fail(out, node, "is not read");
+  }
+
+  // f(a), f'(a) and f''(a) for the node's function of one operand.
+  Interval function_value(const Node& node, const Interval& x, int order) const {
+    switch (node.kind) {
+      case Kind::Function:
+        return order == 0 ? apply(node.function, x)
+                          : (order == 1 ? first_derivative(node.function, x) : second_derivative(node.function, x));
+      case Kind::IntegerPower: {
+        const long long k = node.exponent;
+        if (order == 0) return integer_power(x, k);
+        if (order == 1) return multiply(point(static_cast<double>(k)), integer_power(x, k - 1));
+        // k(k - 1) is past the exact integers for large k: its enclosure.
+        return multiply(multiply(point(static_cast<double>(k)), point(static_cast<double>(k - 1))),
+                        integer_power(x, k - 2));
+      }
+      default: {
+        // x^p = exp(p·log x) for x > 0.
+        const double p = node.real_exponent - order;
+        const Interval raised = apply(Function::Exp, multiply(point(p), apply(Function::Log, x)));
+        if (order == 0) return raised;
+        if (order == 1) return multiply(point(node.real_exponent), raised);
+        return multiply(multiply(point(node.real_exponent), point(node.real_exponent - 1)), raised);
+      }
+    }
+  }
+
+  // Whether the operand's enclosure reaches the edge of the domain where the
+  // node's function and its derivatives are finite: 0 for log, sqrt and a
+  // real power, -1 for log1p, 0 inside it for a negative integer power. An
+  // enclosure that fails elsewhere has overflowed, which is no domain's
+  // edge.
+  static bool reaches_edge(const Node& node, const Interval& x) {
+    if (!is_valid(x)) return false;
+    switch (node.kind) {
+      case Kind::RealPower: return x.lower <= 0;
+      case Kind::IntegerPower: return node.exponent < 0 && contains_zero(x);
+      case Kind::Function:
+        switch (node.function) {
+          case Function::Log:
+          case Function::Sqrt: return x.lower <= 0;
+          case Function::Log1p: return x.lower <= -1;
+          default: return false;
+        }
+      default: return false;
+    }
+  }
+
+  // Fails at an enclosure of the node's function over `x` that cannot be
+  // given: the domain's edge where `x` reaches it, else an overflow.
+  bool fail_at(Evaluation& out, const Node& node, const Interval& x, std::string_view which) const {
+    const std::string_view what = reaches_edge(node, x) ? "may leave its domain on the box" : "may overflow on the box";
+    return fail(out, node, std::string(what) + std::string(which));
+  }
+
+  // The second-order term f''(y)·ea²/2 written over ea/y, for an operand y
+  // so large that f''(y) or ea² alone passes the largest double or falls
+  // below the smallest while the term does not (a logarithm, a square root
+  // or a power of a value near the largest double): -(ea/y)²/2 for log,
+  // -(ea/(1 + y))²/2 for log1p, -(ea/y)²·sqrt(y)/8 for sqrt and
+  // k(k - 1)·(ea/y)²·y^k/2 for y^k. Invalid for the other functions.
+  static Interval relative_second_order(const Node& node, const Interval& y, const Interval& ea) {
+    if (contains_zero(y)) return invalid_interval();
+    if (node.kind == Kind::IntegerPower) {
+      const double k = static_cast<double>(node.exponent);
+      const Interval half_k_k1 = multiply(point(0.5 * k), point(k - 1));
+      return multiply(multiply(half_k_k1, square(divide(ea, y))), integer_power(y, node.exponent));
+    }
+    if (node.kind != Kind::Function) return invalid_interval();
+    switch (node.function) {
+      case Function::Log: return multiply(point(-0.5), square(divide(ea, y)));
+      case Function::Log1p: {
+        const Interval shifted = add(point(1), y);
+        if (contains_zero(shifted)) return invalid_interval();
+        return multiply(point(-0.5), square(divide(ea, shifted)));
+      }
+      case Function::Sqrt:
+        return multiply(multiply(point(-0.125), square(divide(ea, y))), square_root(y));
+      default: return invalid_interval();
+    }
+  }
+
+  bool forward_function(int k, const Interval& a, const Interval& ea, const Interval& ra, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    if (node.kind == Kind::RealPower && a.lower <= 0) return fail(out, node, "may raise a value not above 0 on the box");
+    out.value[k] = function_value(node, a, 0);
+    if (!is_valid(out.value[k])) return fail_at(out, node, a, "");
+    if (zero(ea) && zero(ra)) {
+      return round(k, point(0), point(0), point(0), out);
+    }
+    const Interval computed = add(a, ea);
+    if (!is_valid(function_value(node, computed, 0)) || (node.kind == Kind::RealPower && computed.lower <= 0)) {
+      return fail_at(out, node, computed, " (its operand as computed)");
+    }
+    const Interval derivative = function_value(node, a, 1);
+    out.left_derivative[k] = derivative;
+    if (!is_valid(derivative)) return fail_at(out, node, a, "");
+    const Interval reached = hull(a, computed);
+    Interval second = multiply(multiply(point(0.5), function_value(node, reached, 2)), square(ea));
+    if (!is_valid(second)) second = relative_second_order(node, reached, ea);
+    if (!is_valid(second)) {
+      return fail_at(out, node, reached, reaches_edge(node, reached) ? " (its operand as computed)" : "");
+    }
+    const Interval pre = add(multiply(derivative, ea), second);
+    return round(k, pre, multiply(derivative, ra), second, out);
+  }
+
+  // γ(m) = m·u / (1 - m·u), rounded up: the relative error of m additions in
+  // any order.
+  static double gamma(double additions) {
+    const double rounding = multiply_up(additions, kUnitRoundoff);
+    return divide_up(rounding, interval::add_down(1.0, -rounding));
+  }
+
+  // γ(m) - γ(m-1) = u / ((1 - m·u)(1 - (m-1)·u)), at most u / (1 - m·u)^2,
+  // rounded up.
+  static double gamma_step(double additions) {
+    const double rest = interval::add_down(1.0, -multiply_up(additions, kUnitRoundoff));
+    return divide_up(kUnitRoundoff, interval::multiply_down(rest, rest));
+  }
+
+  // A sum added to (or subtracted from) a value on its left, the start a
+  // fold of its terms may have begun from: a loop from a nonzero start
+  // (s = a; s += t_i), which the code's reading writes a + Σ t_i, and
+  // sum(terms, a) alike. Then the additions round n + 1 values in some
+  // order, within γ(n)·(|a| + Σ|terms|), while the sum and the addition
+  // modelled apart account for γ(n-1)·Σ|terms| and the addition's own
+  // rounding. What γ(n) asks beyond the first is added to this node's
+  // higher-order part, so the bound holds whichever of the two the code
+  // computes.
+  bool fold_start(int k, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    if (program_.nodes[node.right].kind != Kind::Sum || out.count[node.right] == 0) return true;
+    const double most = out.count[node.right];
+    const double start_magnitude = magnitude(add(out.value[node.left], out.error[node.left]));
+    const double extra = add_up(multiply_up(gamma(most), start_magnitude),
+                                multiply_up(gamma_step(most), out.terms_magnitude[node.right]));
+    if (extra == 0) return true;
+    if (!std::isfinite(extra)) return fail(out, node, "may overflow on the box");
+    out.error[k] = add(out.error[k], symmetric(extra));
+    out.remainder[k] = add(out.remainder[k], symmetric(extra));
+    return true;
+  }
+
+  bool forward_sum(int k, const std::vector<Interval>& box, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    if (!forward(node.left, box, out) || !forward(node.right, box, out)) return false;
+    const Interval low = out.value[node.left];
+    Interval high = out.value[node.right];
+    if (node.upper_inclusive) high = add(high, point(1));
+    // The count of terms, and the indices they run over.
+    const double fewest = std::max(0.0, std::ceil(high.lower - low.upper));
+    const double most = std::max(0.0, std::floor(high.upper - low.lower));
+    if (!(most < 0x1p50)) return fail(out, node, "may hold more terms than the bound reads");
+    if (most == 0) return true;
+    out.index[node.slot] = {low.lower, high.upper - 1};
+    if (!forward(node.body, box, out)) return false;
+    const Interval count{fewest, most};
+    const Interval term = out.value[node.body];
+    const Interval term_error = out.error[node.body];
+    out.value[k] = multiply(count, term);
+    // Any order of the most - 1 additions errs by at most
+    // γ(most - 1)·Σ|computed terms|.
+    const double terms_magnitude = multiply_up(most, magnitude(add(term, term_error)));
+    const double sigma = multiply_up(gamma(most - 1), terms_magnitude);
+    out.summation[k] = sigma;
+    out.count[k] = most;
+    out.terms_magnitude[k] = terms_magnitude;
+    if (!std::isfinite(sigma) || add_up(terms_magnitude, sigma) >= kLargestDouble / 2) {
+      return fail(out, node, "may overflow on the box");
+    }
+    out.error[k] = add(multiply(count, term_error), symmetric(sigma));
+    out.remainder[k] = add(multiply(count, out.remainder[node.body]), symmetric(sigma));
+    if (!is_valid(out.value[k]) || !is_valid(out.error[k]) || !is_valid(out.remainder[k])) {
+      return fail(out, node, "may overflow on the box");
+    }
+    return true;
+  }
+
+  void backward(Evaluation& out) const {
+    const std::vector<Node>& nodes = program_.nodes;
+    const int root = program_.root;
+    out.sensitivity[root] = point(1);
+    out.multiplicity[root] = 1;
+    for (int k = root; k >= 0; --k) {
+      const Node& node = nodes[k];
+      if (!out.evaluated[k] || node.exact) continue;
+      const Interval s = out.sensitivity[k];
+      const double m = out.multiplicity[k];
+      if (node.kind == Kind::Literal) {
+        out.term[k] = multiply_up(m, multiply_up(magnitude(s), node.literal_error));
+        continue;
+      }
+      if (node.kind == Kind::Sum) {
+        const double count = std::max(0.0, std::floor(add(out.value[node.right], point(node.upper_inclusive ? 1 : 0)).upper -
+                                                      out.value[node.left].lower));
+        if (count == 0) continue;
+        out.sensitivity[node.body] = s;
+        out.multiplicity[node.body] = multiply_up(m, count);
+        continue;
+      }
+      if (node.unit > 0 && !node.integer) {
+        out.term[k] = multiply_up(m, multiply_up(magnitude(multiply(s, out.value[k])), node.unit));
+      }
+      if (node.left >= 0 && !nodes[node.left].exact) {
+        out.sensitivity[node.left] = multiply(s, out.left_derivative[k]);
+        out.multiplicity[node.left] = m;
+      }
+      if (node.right >= 0 && !nodes[node.right].exact) {
+        out.sensitivity[node.right] = multiply(s, out.right_derivative[k]);
+        out.multiplicity[node.right] = m;
+      }
+    }
+  }
+
+  const Program& program_;
+  const std::vector<Name>& names_;
+  const std::vector<int>& dimension_of_;
+};
+
+}  // namespace
+
+std::size_t Evaluator::cost() const { return Pass(program_, names_, dimension_of_).cost(); }
+
+Evaluation Evaluator::evaluate(const std::vector<Interval>& box) const {
+  Evaluation out;
+  evaluate(box, out);
+  return out;
+}
+
+void Evaluator::evaluate(const std::vector<Interval>& box, Evaluation& out) const {
+  Pass(program_, names_, dimension_of_).evaluate(box, out);
+}
+
+}  // namespace quorlin::rounding_error

@@ -1,0 +1,53 @@
+// One evaluation of a program over a sub-box of the inputs' ranges, in
+// interval arithmetic rounded outward: each node's value, its error so far
+// and the higher-order part of that error, forward; the sensitivity of the
+// result to each node, backward; and the first-order terms, each node's ε
+// weighted by the result's sensitivity to it, whose sum with the
+// higher-order part bounds the error on the sub-box.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rounding_error/program.h"
+
+namespace quorlin::rounding_error {
+
+// One evaluation over a sub-box: values, errors and their higher-order part,
+// forward; sensitivities backward; the first-order terms.
+struct Evaluation {
+  std::vector<Interval> value, error, remainder, sensitivity, left_derivative, right_derivative;
+  // Per sum: the most terms it may hold and the bound of Σ|computed terms|.
+  std::vector<double> multiplicity, term, summation, count, terms_magnitude;
+  std::vector<bool> evaluated;
+  std::vector<Interval> index;
+  double first_order = 0;
+  double total = 0;
+  std::optional<std::string> failure;
+};
+
+// The work units an evaluation spends per node, more for a library
+// function, which MPFR evaluates.
+inline constexpr std::size_t kFunctionUnits = 16;
+
+class Evaluator {
+ public:
+  Evaluator(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of)
+      : program_(program), names_(names), dimension_of_(dimension_of) {}
+
+  // The work units one evaluation spends.
+  std::size_t cost() const;
+  Evaluation evaluate(const std::vector<Interval>& box) const;
+  // The same into `out`, whose storage is reused from one sub-box to the
+  // next.
+  void evaluate(const std::vector<Interval>& box, Evaluation& out) const;
+
+ private:
+  const Program& program_;
+  const std::vector<Name>& names_;
+  const std::vector<int>& dimension_of_;
+};
+
+}  // namespace quorlin::rounding_error

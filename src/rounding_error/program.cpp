@@ -1,0 +1,450 @@
+#include "rounding_error/program.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "function/operations.h"
+#include "interval/directed_rounding.h"
+#include "ir/vocabulary.h"
+#include "json/number_order.h"
+#include "json/text.h"
+
+namespace quorlin::rounding_error {
+
+namespace {
+
+namespace member = ir::member;
+using function::evaluation::Operation;
+using interval::add_up;
+using interval::apply;
+using interval::Function;
+using interval::kPiAbove;
+using interval::kPiBelow;
+using interval::magnitude;
+using interval::multiply;
+using interval::multiply_up;
+using interval::point;
+
+// The library function a power is computed by.
+constexpr std::string_view kPow = "pow";
+// The member of an operation's place that names the call the code writes
+// ("math.log1p", "numpy.exp"), as the Python package records it.
+constexpr std::string_view kCallee = "callee";
+
+// What a reader calls an operation of two operands.
+std::string_view binary_word(Kind kind) {
+  switch (kind) {
+    case Kind::Add: return "addition";
+    case Kind::Subtract: return "subtraction";
+    case Kind::Multiply: return "multiplication";
+    default: return "division";
+  }
+}
+
+// The names the index domains of sums read: lengths, integers.
+void collect_lengths(const json::Value& value, bool in_domain, std::set<std::string, std::less<>>& out) {
+  if (const json::Array* array = value.if_array()) {
+    for (const json::Value& element : *array) collect_lengths(element, in_domain, out);
+    return;
+  }
+  const json::Object* object = value.if_object();
+  if (!object) return;
+  if (in_domain) {
+    const json::String* op = object->find_string(member::op);
+    const json::String* name = object->find_string(member::name);
+    if (op && name && op->view() == ir::op::FreeVariable) out.emplace(name->view());
+  }
+  for (const json::Member& m : *object) {
+    collect_lengths(m.value, in_domain || m.key.view() == member::index_domain, out);
+  }
+}
+
+std::string child_path(const std::string& path, std::string_view segment) {
+  std::string out = path == "/" ? "" : path;
+  out += "/";
+  out += segment;
+  return out;
+}
+
+std::string index_path(const std::string& path, std::size_t index) {
+  return child_path(child_path(path, member::args), std::to_string(index));
+}
+
+// The IR read into nodes, operands before the node that reads them.
+class Reader {
+ public:
+  Reader(const RoundingModel& model, std::vector<Name>& names) : model_(model), names_(names) {}
+
+  Program read(const json::Value& implementation) {
+    collect_lengths(implementation, false, lengths_);
+    program_.root = read(implementation, "/", false);
+    program_.index_slots = index_slots_;
+    program_.nodes = std::move(nodes_);
+    return std::move(program_);
+  }
+
+ private:
+  int add(Node node) {
+    node.reads_element = node.kind == Kind::Element;
+    for (const int operand : {node.left, node.right, node.body}) {
+      if (operand >= 0 && nodes_[operand].reads_element) node.reads_element = true;
+    }
+    nodes_.push_back(std::move(node));
+    return static_cast<int>(nodes_.size()) - 1;
+  }
+
+  int name_slot(std::string_view name, bool array) {
+    const auto key = std::make_pair(std::string(name), array);
+    if (const auto found = slots_.find(key); found != slots_.end()) return found->second;
+    Name entry;
+    entry.name = std::string(name);
+    entry.array = array;
+    entry.length = !array && lengths_.count(entry.name) > 0;
+    names_.push_back(std::move(entry));
+    const int slot = static_cast<int>(names_.size()) - 1;
+    slots_.emplace(key, slot);
+    return slot;
+  }
+
+  Node make(Kind kind, const json::Object& object, const std::string& path, std::string word) {
+    Node node;
+    node.kind = kind;
+    node.path = path;
+    node.word = std::move(word);
+    if (const json::Value* span = object.find("source_span")) {
+      if (const json::Object* at = span->if_object()) {
+        const json::Value* line = at->find("line");
+        const json::Value* column = at->find("column");
+        if (line && column && line->if_number() && column->if_number()) {
+          node.place = std::make_pair(*line->if_number(), *column->if_number());
+        }
+        if (const json::String* callee = at->find_string(kCallee)) node.callee = std::string(callee->view());
+      }
+    }
+    return node;
+  }
+
+  [[noreturn]] static void unreadable(const std::string& what, const std::string& path) {
+    throw Unreadable{what, path};
+  }
+
+  // pi, e and tau, as math and NumPy hold them: the double nearest the
+  // constant, which lies within 2^-53 of it relative.
+  int named_constant(std::string_view name, const json::Object& object, const std::string& path) {
+    Interval exact;
+    if (name == "pi" || name == "tau") {
+      exact = {kPiBelow, kPiAbove};
+      if (name == "tau") exact = multiply(point(2), exact);
+    } else if (name == "e") {
+      exact = apply(Function::Exp, point(1));
+    } else {
+      unreadable("the constant " + std::string(name), path);
+    }
+    Node node = make(Kind::Literal, object, path, "constant " + std::string(name));
+    node.value = exact;
+    node.literal_error = add_up(multiply_up(magnitude(exact), kUnitRoundoff), kSmallestSubnormal);
+    return add(std::move(node));
+  }
+
+  int literal(const json::Object& object, const std::string& path) {
+    const json::Value* value = object.find(member::value);
+    if (const json::String* name = value ? value->if_string() : nullptr) return named_constant(name->view(), object, path);
+    const json::Number* number = value ? value->if_number() : nullptr;
+    if (!number) unreadable("a constant that is no number", path);
+    Node node = make(Kind::Literal, object, path, "literal");
+    node.exact = true;
+    if (number->is_integer()) {
+      const double low = json::to_double_rounded(*number, json::Rounding::Down);
+      const double high = json::to_double_rounded(*number, json::Rounding::Up);
+      node.value = {low, high};
+      node.integer = std::fabs(high) <= kExactIntegers && std::fabs(low) <= kExactIntegers;
+      if (!node.integer) {
+        // Python converts the integer to the nearest double where it meets a
+        // float.
+        node.literal_error = multiply_up(magnitude(node.value), kUnitRoundoff);
+        node.exact = false;
+      }
+      return add(std::move(node));
+    }
+    const double d = number->as_double_exact();
+    node.value = point(d);
+    if (const json::String* text = object.find_string(member::literal_text)) {
+      // The literal's text is a decimal no double holds; the code computes
+      // with the double Python reads it as, the formula with the decimal.
+      const std::string written(text->view());
+      double read = 0;
+      const char* first = written.data();
+      const char* last = first + written.size();
+      // A sign is no part of the number from_chars reads; Python writes none
+      // in a literal, but a text may.
+      if (first != last && *first == '+') ++first;
+      const std::from_chars_result parsed = std::from_chars(first, last, read);
+      if (parsed.ec != std::errc() || parsed.ptr != last || read != d) {
+        unreadable("a literal whose value is not its text \"" + written + "\" rounded to binary64", path);
+      }
+      node.value = {std::nextafter(d, -INFINITY), std::nextafter(d, INFINITY)};
+      node.literal_error = add_up(multiply_up(std::fabs(d), kUnitRoundoff), kSmallestSubnormal);
+      node.exact = false;
+    }
+    return add(std::move(node));
+  }
+
+  int rounded(Node node, double unit, double underflow) {
+    const bool integer_operands = nodes_[node.left].integer && (node.right < 0 || nodes_[node.right].integer);
+    node.exact = nodes_[node.left].exact && (node.right < 0 || nodes_[node.right].exact);
+    if (integer_operands && (node.kind == Kind::Add || node.kind == Kind::Subtract || node.kind == Kind::Multiply)) {
+      node.integer = true;
+      return add(std::move(node));
+    }
+    node.unit = unit;
+    node.underflow = underflow;
+    node.exact = false;
+    return add(std::move(node));
+  }
+
+  int binary(Kind kind, int left, int right, const json::Object& object, const std::string& path) {
+    Node node = make(kind, object, path, std::string(binary_word(kind)));
+    node.left = left;
+    node.right = right;
+    // A sum or difference among the subnormals is exact.
+    const bool additive = kind == Kind::Add || kind == Kind::Subtract;
+    const Rounding rounding = RoundingModel::arithmetic(additive);
+    return rounded(std::move(node), rounding.unit, rounding.underflow);
+  }
+
+  int power(int base, const json::Value& exponent, const json::Object& object, const std::string& path,
+            bool square) {
+    const json::Object* e = exponent.if_object();
+    const json::Value* v = e ? e->find(member::value) : nullptr;
+    const json::String* op = e ? e->find_string(member::op) : nullptr;
+    if (!op || op->view() != ir::op::Constant || !v || !v->if_number() || e->contains(member::literal_text)) {
+      unreadable("a power whose exponent is no literal number", path);
+    }
+    const double p = json::to_double_rounded(*v->if_number(), json::Rounding::Down);
+    if (p != json::to_double_rounded(*v->if_number(), json::Rounding::Up)) unreadable("a power too large", path);
+    Node node = make(Kind::IntegerPower, object, path, "power");
+    node.left = base;
+    // An integer exponent is raised by squaring and multiplying the
+    // enclosure, which costs a few operations where exp(p·log x) costs an
+    // elementary function at every evaluation the search makes.
+    if (std::floor(p) == p && std::fabs(p) <= kLargestIntegerExponent) {
+      node.exponent = static_cast<long long>(p);
+      node.exact = nodes_[base].exact;
+      if (node.exponent == 0 || node.exponent == 1) {
+        node.integer = nodes_[base].integer;
+        return add(std::move(node));
+      }
+    } else {
+      node.kind = Kind::RealPower;
+      node.real_exponent = p;
+    }
+    if (square && node.exponent == 2) {
+      // numpy.square is one multiplication.
+      const Rounding rounding = RoundingModel::arithmetic(false);
+      return rounded(std::move(node), rounding.unit, rounding.underflow);
+    }
+    const function::LibraryFunction* pow = model_.function(kPow);
+    const CallingLibrary library = pow ? library_of(*pow, node, true) : CallingLibrary::Unnamed;
+    if (!pow || !RoundingModel::ulps(*pow, library)) unreadable("the function " + std::string(kPow), path);
+    node.integer = false;
+    return library_function(std::move(node), *pow, library);
+  }
+
+  // The library a call of the row's function runs in, as the node's callee
+  // names it; for an operator the code writes (a power), also whether its
+  // operand may be an array's element, which NumPy's elementwise operator
+  // computes.
+  CallingLibrary library_of(const function::LibraryFunction& row, const Node& node, bool operator_call) const {
+    const bool written_operator = operator_call && node.place.has_value();
+    return RoundingModel::library_of(row, node.callee, written_operator, nodes_[node.left].reads_element);
+  }
+
+  // A node that calls a library function: rounded as the model says, and
+  // the assumption noted unless the function is correctly rounded.
+  int library_function(Node node, const function::LibraryFunction& row, CallingLibrary library) {
+    const Rounding rounding = RoundingModel::rounding(row, library);
+    if (!row.correctly_rounded) {
+      std::string assumption = RoundingModel::assumption(row, library);
+      std::vector<std::string>& noted = program_.function_assumptions;
+      if (std::find(noted.begin(), noted.end(), assumption) == noted.end()) noted.push_back(std::move(assumption));
+    }
+    return rounded(std::move(node), rounding.unit, rounding.underflow);
+  }
+
+  // A function of one operand, the row of the model that names it (none
+  // where the model has no row: the bound is refused naming it).
+  int elementary(const function::LibraryFunction* row, std::string_view name, int operand, const json::Object& object,
+                 const std::string& path) {
+    if (!row) unreadable("the function " + std::string(name), path);
+    if (row->call == Operation::Abs) {
+      Node node = make(Kind::Abs, object, path, "absolute value");
+      node.left = operand;
+      node.exact = nodes_[operand].exact;
+      node.integer = nodes_[operand].integer;
+      return add(std::move(node));
+    }
+    Node node = make(Kind::Function, object, path, std::string(row->name));
+    node.left = operand;
+    const CallingLibrary library = library_of(*row, node, false);
+    if (!row->enclosure || !RoundingModel::ulps(*row, library)) unreadable("the function " + std::string(name), path);
+    node.function = *row->enclosure;
+    return library_function(std::move(node), *row, library);
+  }
+
+  int sum(const json::Object& object, const std::string& path) {
+    const json::String* index = object.find_string(member::bound_index);
+    const json::Value* domain = object.find(member::index_domain);
+    const json::Object* bounds = domain ? domain->if_object() : nullptr;
+    const json::Value* body = object.find(member::body);
+    const json::Value* lower = bounds ? bounds->find(member::lower) : nullptr;
+    const json::Value* upper_exclusive = bounds ? bounds->find(member::upper_exclusive) : nullptr;
+    const json::Value* upper = bounds ? bounds->find(member::upper) : nullptr;
+    if (!index || !body || !lower || (!upper_exclusive && !upper)) unreadable("a sum without its bounds", path);
+    Node node = make(Kind::Sum, object, path, "summation");
+    const std::string domain_path = child_path(path, member::index_domain);
+    node.left = read(*lower, child_path(domain_path, member::lower), true);
+    node.upper_inclusive = !upper_exclusive;
+    node.right = read(upper_exclusive ? *upper_exclusive : *upper,
+                      child_path(domain_path, upper_exclusive ? member::upper_exclusive : member::upper), true);
+    if (!nodes_[node.left].integer || !nodes_[node.right].integer) unreadable("a sum whose bounds are no integers", path);
+    node.slot = index_slots_++;
+    scope_.emplace_back(std::string(index->view()), node.slot);
+    node.body = read(*body, child_path(path, member::body), false);
+    scope_.pop_back();
+    node.unit = kUnitRoundoff;
+    return add(std::move(node));
+  }
+
+  int read(const json::Value& value, const std::string& path, bool in_domain) {
+    const json::Object* object = value.if_object();
+    const json::String* op = object ? object->find_string(member::op) : nullptr;
+    if (!op) unreadable("a value that is no operation", path);
+    const std::string_view name = op->view();
+    if (name == ir::op::FiniteSum) return sum(*object, path);
+    if (name == ir::op::BoundVariable || name == ir::op::FreeVariable) {
+      const json::String* variable = object->find_string(member::name);
+      if (!variable) unreadable("a variable without a name", path);
+      for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
+        if (it->first == variable->view()) {
+          Node node = make(Kind::Variable, *object, path, "index");
+          node.slot = -1 - it->second;  // index slots are told apart by sign
+          node.integer = true;
+          node.exact = true;
+          return add(std::move(node));
+        }
+      }
+      if (name == ir::op::BoundVariable) unreadable("a bound variable outside its sum", path);
+      Node node = make(Kind::Variable, *object, path, "variable");
+      node.slot = name_slot(variable->view(), false);
+      node.integer = names_[node.slot].length;
+      node.exact = true;
+      return add(std::move(node));
+    }
+    if (name == ir::op::IndexedValue) {
+      const json::String* array = object->find_string(member::name);
+      if (!array) unreadable("an indexed value without a name", path);
+      Node node = make(Kind::Element, *object, path, "element");
+      node.slot = name_slot(array->view(), true);
+      node.exact = true;
+      return add(std::move(node));
+    }
+    if (in_domain && name != ir::op::Constant && name != ir::op::Add && name != ir::op::Subtract &&
+        name != ir::op::Multiply) {
+      unreadable("a sum bound computed by " + std::string(name), path);
+    }
+    const std::optional<Operation> operation = function::evaluation::operation_named(name);
+    if (!operation) unreadable("the operation " + std::string(name), path);
+    const json::Value* args = object->find(member::args);
+    const json::Array* operands = args ? args->if_array() : nullptr;
+    const std::size_t count = operands ? operands->size() : 0;
+    auto operand = [&](std::size_t i) { return read((*operands)[i], index_path(path, i), in_domain); };
+    switch (*operation) {
+      case Operation::Constant: return literal(*object, path);
+      case Operation::Add:
+      case Operation::Multiply: {
+        if (count < 2) unreadable(std::string(name) + " of fewer than two operands", path);
+        const Kind kind = *operation == Operation::Add ? Kind::Add : Kind::Multiply;
+        // Operands past two are added (multiplied) left to right, one
+        // rounding each, as code computes a + b + c: (a + b) + c.
+        int left = operand(0);
+        for (std::size_t i = 1; i < count; ++i) {
+          left = binary(kind, left, operand(i), *object, path);
+          nodes_[left].folded = i > 1;
+        }
+        return left;
+      }
+      case Operation::Subtract:
+      case Operation::Divide: {
+        if (count != 2) unreadable(std::string(name) + " without two operands", path);
+        const int left = operand(0);
+        return binary(*operation == Operation::Subtract ? Kind::Subtract : Kind::Divide, left, operand(1), *object,
+                      path);
+      }
+      case Operation::Negate: {
+        if (count != 1) unreadable("Negate without one operand", path);
+        Node node = make(Kind::Negate, *object, path, "negation");
+        node.left = operand(0);
+        node.integer = nodes_[node.left].integer;
+        node.exact = nodes_[node.left].exact;
+        return add(std::move(node));
+      }
+      case Operation::Power: {
+        if (count != 2) unreadable("Power without two operands", path);
+        return power(operand(0), (*operands)[1], *object, path, false);
+      }
+      case Operation::FunctionCall: {
+        const json::String* called = object->find_string(member::name);
+        const std::string_view function_name = called ? called->view() : std::string_view();
+        if (function_name == "square" && count == 1) {
+          const int base = operand(0);
+          return power(base, json::Value(json::Object{{json::String(member::op), json::Value(ir::op::Constant)},
+                                                      {json::String(member::value), json::Value(2)}}),
+                       *object, path, true);
+        }
+        const function::LibraryFunction* row = model_.function(function_name);
+        if (!row || !row->call || count != 1) unreadable("the function " + std::string(function_name), path);
+        return elementary(row, function_name, operand(0), *object, path);
+      }
+      default: break;
+    }
+    if (count != 1 && !object->contains(member::argument)) unreadable("the operation " + std::string(name), path);
+    const int arg = count == 1 ? operand(0) : read(*object->find(member::argument), child_path(path, member::argument),
+                                                   in_domain);
+    return elementary(model_.function_computing(*operation), name, arg, *object, path);
+  }
+
+  const RoundingModel& model_;
+  std::vector<Name>& names_;
+  Program program_;
+  std::map<std::pair<std::string, bool>, int> slots_;
+  std::set<std::string, std::less<>> lengths_;
+  std::vector<Node> nodes_;
+  std::vector<std::pair<std::string, int>> scope_;
+  int index_slots_ = 0;
+};
+
+}  // namespace
+
+Program read_program(const json::Value& implementation, const RoundingModel& model, std::vector<Name>& names) {
+  return Reader(model, names).read(implementation);
+}
+
+// Where a node stands, as a reader finds it.
+std::string place(const Node& node) {
+  std::string out = "the " + node.word;
+  if (node.place) {
+    out += " at line " + json::to_text(json::Value(node.place->first)) + ", column " +
+           json::to_text(json::Value(node.place->second));
+  } else {
+    out += " at " + node.path;
+  }
+  return out;
+}
+
+}  // namespace quorlin::rounding_error

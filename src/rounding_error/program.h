@@ -1,0 +1,86 @@
+// The code's IR read into the nodes the bound evaluates, operands before the
+// node that reads them, each operation that rounds asking the rounding model
+// (model.h) how far it errs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interval/enclosure.h"
+#include "json/value.h"
+#include "rounding_error/model.h"
+
+namespace quorlin::rounding_error {
+
+using interval::Interval;
+
+// The integers a double holds exactly, each of them: Python's integer
+// arithmetic within them meets a float without rounding.
+inline constexpr double kExactIntegers = 0x1p53;
+
+// The largest integer exponent raised by squaring: about thirty squarings.
+inline constexpr double kLargestIntegerExponent = 0x1p30;
+
+// Thrown while the code is read, for what the bound does not read; becomes
+// the reason of a BOUND_UNRESOLVED record.
+struct Unreadable {
+  std::string what;
+  std::string path;  // where in the IR, as the record's paths are written
+};
+
+enum class Kind { Variable, Element, Literal, Add, Subtract, Multiply, Divide, Negate, Abs, Function, IntegerPower,
+                  RealPower, Sum };
+
+struct Node {
+  Kind kind = Kind::Literal;
+  int left = -1;   // the operand; a sum's lower end
+  int right = -1;  // the second operand; a sum's upper end, exclusive
+  int body = -1;   // a sum's body
+  int slot = -1;   // a variable's, an array's or a sum index's slot
+  interval::Function function = interval::Function::Exp;
+  long long exponent = 0;
+  double real_exponent = 0;
+  Interval value;              // a literal's exact value
+  double literal_error = 0;    // how far the literal's double lies from it
+  double unit = 0;             // the bound on ε
+  double underflow = 0;        // the bound on η
+  bool integer = false;        // Python's exact integer arithmetic
+  bool exact = false;          // no rounding at or below
+  bool upper_inclusive = false;  // a sum's "upper" rather than "upper_exclusive"
+  bool folded = false;         // a link past the first of an operation of many operands
+  bool reads_element = false;  // an array's element at or below
+  std::string path;
+  std::string word;            // what the node computes, as a reader says it
+  std::optional<std::pair<json::Number, json::Number>> place;  // line and column in the code
+  std::optional<std::string> callee;                           // the call the code writes, as it names it
+};
+
+// A name the code reads: a scalar, an array's elements or a length a sum
+// runs to, and the range the caller states for it.
+struct Name {
+  std::string name;
+  bool array = false;
+  bool length = false;  // a sum runs to it: an integer
+  Interval range;
+};
+
+struct Program {
+  std::vector<Node> nodes;
+  int root = -1;
+  int index_slots = 0;
+  // What the bound assumes of the library functions the code calls, one
+  // entry per function and library, in order of first call.
+  std::vector<std::string> function_assumptions;
+};
+
+// The implementation read into a program, the names it reads appended to
+// `names`. Throws Unreadable for what the bound does not read.
+Program read_program(const json::Value& implementation, const RoundingModel& model, std::vector<Name>& names);
+
+// Where a node stands, as a reader finds it: "the addition at line 3, column
+// 20", or at its path in the IR where the code's place is not known.
+std::string place(const Node& node);
+
+}  // namespace quorlin::rounding_error

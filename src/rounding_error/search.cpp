@@ -1,0 +1,202 @@
+#include "rounding_error/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <utility>
+
+#include "interval/directed_rounding.h"
+#include "json/text.h"
+
+namespace quorlin::rounding_error {
+
+namespace {
+
+using interval::divide_up;
+using interval::mignitude;
+using interval::point;
+
+// The bisections one sub-box may have undergone, and how close to the
+// largest enclosure at a single point the largest enclosure of a sub-box
+// must come before the search stops (the diagnostic names it: within 5%).
+constexpr int kMaxBisections = 120;
+constexpr double kStopRatio = 1.05;
+
+// The midpoint of a range, within it: lower + width/2 where the width is a
+// double; where the width passes the largest double (ends of opposite signs
+// near it), the halves of the ends added, each exact there, so that no
+// midpoint overflows and every sub-box keeps finite ends.
+double midpoint(const Interval& range) {
+  const double width = range.upper - range.lower;
+  if (std::isfinite(width)) return range.lower + width / 2;
+  return range.lower / 2 + range.upper / 2;
+}
+
+// Where a range of one sign spans more than this ratio of its ends, it is
+// split at their geometric mean rather than halved: halving [a, b] with b/a
+// near 2^1000 keeps its lower part as wide, relative to where it starts, for
+// hundreds of bisections, while the relative error the bound follows asks
+// for each part to span few binades.
+constexpr double kGeometricSplitRatio = 0x1p80;
+
+// Where a range is split: its midpoint, or the geometric mean of its ends
+// (the product of their square roots, which never overflows) for a range of
+// one sign whose ends lie more than kGeometricSplitRatio apart.
+double split_point(const Interval& range) {
+  const double low = std::fabs(range.lower), high = std::fabs(range.upper);
+  if (range.lower > 0 || range.upper < 0) {
+    const double near = std::min(low, high), far = std::max(low, high);
+    if (far / kGeometricSplitRatio > near) {
+      const double mean = std::sqrt(near) * std::sqrt(far);
+      const double split = range.lower > 0 ? mean : -mean;
+      if (range.lower < split && split < range.upper) return split;
+    }
+  }
+  return midpoint(range);
+}
+
+// How much of the whole range's width a sub-box's range spans (0 where
+// either is a point), taken over half-widths where a width passes the
+// largest double.
+double width_share(const Interval& range, const Interval& whole) {
+  const double width = range.upper - range.lower;
+  const double whole_width = whole.upper - whole.lower;
+  if (!(width > 0) || !(whole_width > 0)) return 0;
+  if (std::isfinite(width) && std::isfinite(whole_width)) return width / whole_width;
+  return (range.upper / 2 - range.lower / 2) / (whole.upper / 2 - whole.lower / 2);
+}
+
+std::string number_text(double value) { return json::to_text(json::Value(value)); }
+
+// The sub-box a refusal names: its first kBoxNamesShown names with their
+// ranges, then how many more it has.
+constexpr std::size_t kBoxNamesShown = 8;
+
+std::string box_text(const std::vector<Interval>& box, const std::vector<Name>& names,
+                     const std::vector<int>& dimensions) {
+  std::string out;
+  for (std::size_t d = 0; d < dimensions.size() && d < kBoxNamesShown; ++d) {
+    if (!out.empty()) out += ", ";
+    out += names[dimensions[d]].name + " in [" + number_text(box[d].lower) + ", " + number_text(box[d].upper) + "]";
+  }
+  if (dimensions.size() > kBoxNamesShown) {
+    out += " and " + std::to_string(dimensions.size() - kBoxNamesShown) + " more names";
+  }
+  return out;
+}
+
+}  // namespace
+
+// Runs the search over `whole`, adding the work it does to `spent`; the
+// reason no bound can be given, or none.
+std::optional<std::string> Search::run(const std::vector<Interval>& whole, std::size_t& spent) {
+  const std::vector<Interval> center = center_of(whole);
+  Evaluation& at_center = scratch_;
+  evaluator_.evaluate(center, at_center);
+  spent += cost_;
+  if (at_center.failure) return refusal(*at_center.failure, center);
+  best_point = score(at_center);
+  auto by_score = [&](int a, int b) { return boxes[a].score < boxes[b].score; };
+  std::priority_queue<int, std::vector<int>, decltype(by_score)> open(by_score);
+  auto enter = [&](std::vector<Interval> box, int bisections) {
+    Evaluation& evaluation = scratch_;
+    evaluator_.evaluate(box, evaluation);
+    spent += cost_;
+    SubBox sub;
+    sub.box = std::move(box);
+    sub.bisections = bisections;
+    sub.failure = evaluation.failure;
+    sub.score = evaluation.failure ? std::numeric_limits<double>::infinity() : score(evaluation);
+    if (!evaluation.failure) sub.root_value = evaluation.value[root_];
+    boxes.push_back(std::move(sub));
+    open.push(static_cast<int>(boxes.size()) - 1);
+  };
+  enter(whole, 0);
+  while (!open.empty()) {
+    const int top = open.top();
+    const SubBox& worst = boxes[top];
+    if (!worst.failure && worst.score <= best_point * kStopRatio) break;
+    const int split = widest_dimension(worst.box, whole);
+    if (split < 0 || worst.bisections >= kMaxBisections) {
+      if (worst.failure) return refusal(*worst.failure, worst.box);
+      open.pop();
+      cover.push_back(top);
+      continue;
+    }
+    if (spent + 3 * cost_ > kWorkUnits) {
+      complete = false;
+      if (worst.failure) {
+        return refusal(*worst.failure + ", and the search budget ended before it was ruled out", worst.box);
+      }
+      break;
+    }
+    open.pop();
+    const int bisections = worst.bisections + 1;
+    for (const std::vector<Interval>& half : halves(boxes[top].box, split)) {
+      Evaluation& at_half_center = scratch_;
+      evaluator_.evaluate(center_of(half), at_half_center);
+      spent += cost_;
+      if (!at_half_center.failure) best_point = std::max(best_point, score(at_half_center));
+      enter(half, bisections);
+    }
+  }
+  while (!open.empty()) {
+    cover.push_back(open.top());
+    open.pop();
+  }
+  for (int i : cover) {
+    if (boxes[i].failure) return refusal(*boxes[i].failure, boxes[i].box);
+  }
+  return std::nullopt;
+}
+
+double Search::score(const Evaluation& evaluation) const {
+  if (!relative_) return evaluation.total;
+  const double smallest = mignitude(evaluation.value[root_]);
+  return smallest > 0 ? divide_up(evaluation.total, smallest) : std::numeric_limits<double>::infinity();
+}
+
+std::vector<Interval> Search::center_of(const std::vector<Interval>& box) const {
+  std::vector<Interval> center;
+  for (std::size_t d = 0; d < box.size(); ++d) {
+    double mid = midpoint(box[d]);
+    if (names_[dimensions_[d]].length) mid = std::floor(mid);
+    center.push_back(point(mid));
+  }
+  return center;
+}
+
+int Search::widest_dimension(const std::vector<Interval>& box, const std::vector<Interval>& whole) {
+  int split = -1;
+  double widest = 0;
+  for (std::size_t d = 0; d < box.size(); ++d) {
+    const double share = width_share(box[d], whole[d]);
+    if (share > widest) {
+      widest = share;
+      split = static_cast<int>(d);
+    }
+  }
+  return split;
+}
+
+std::vector<std::vector<Interval>> Search::halves(const std::vector<Interval>& box, int split) const {
+  std::vector<Interval> low = box, high = box;
+  const Interval range = box[split];
+  if (names_[dimensions_[split]].length) {
+    const double mid = std::floor(midpoint(range));
+    low[split] = {range.lower, mid};
+    high[split] = {mid + 1, range.upper};
+  } else {
+    const double mid = split_point(range);
+    low[split] = {range.lower, mid};
+    high[split] = {mid, range.upper};
+  }
+  return {low, high};
+}
+
+std::string Search::refusal(const std::string& failure, const std::vector<Interval>& box) const {
+  return "no floating-point error bound: " + failure + " (" + box_text(box, names_, dimensions_) + ")";
+}
+
+}  // namespace quorlin::rounding_error
