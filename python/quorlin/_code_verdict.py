@@ -24,8 +24,9 @@ from __future__ import annotations
 
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from ._api import EXTRACTED, Context, Result, _arbitrary_names, _renamed
-from ._extract import extract
+from ._api import EXTRACTED, Context, Formula, FormulaWithAssumptions, Result, Status, _arbitrary_names, _renamed
+from ._extract import Extraction, extract
+from ._extract.origins import READ_FROM_PAPER, code_arrays, counted_from, paper_origins
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
@@ -215,6 +216,58 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
     return {"ranges": box, "implementation": placed}
 
 
+def _counted_as_the_paper(ctx: "Context", read: Any, extraction: Extraction, rename: Optional[Mapping[str, Any]]) \
+        -> Tuple[Result, List[str], Extraction, Optional[str]]:
+    """``verify_pair``'s verdict on the theory against the extraction, with
+    each array the code indexes counted from the origin the paper's ranges
+    give it (the extraction so read, INDEX_CONVENTION), and the reason the
+    verdict is UNRESOLVED where it would be DIVERGED only by the origin
+    taken for an array whose origin the paper does not give."""
+    formula = read.formula if isinstance(read, FormulaWithAssumptions) else read
+    compared: Optional[Result] = None
+    if isinstance(formula, Formula):
+        theory_ir = formula.ir
+    else:
+        compared, added = ctx._compare(read, extraction.ir, rename)
+        theory_side = compared.theory
+        if theory_side is None:
+            return compared, added, extraction, None
+        try:
+            theory_ir = theory_side.ir
+        finally:
+            theory_side.close()
+    origins = paper_origins(theory_ir)
+    renamed = rename or {}
+    paper = {name: renamed.get(name, name) for name in code_arrays(extraction.ir)}
+    taken = {name: origins.read[spelled] for name, spelled in paper.items()
+             if isinstance(spelled, str) and spelled in origins.read}
+    if any(origin != 1 for origin in taken.values()):
+        extraction = counted_from(extraction, taken, READ_FROM_PAPER)
+        if compared is not None:
+            compared.close()
+            compared = None
+    if compared is None:
+        compared, added = ctx._compare(read, extraction.ir, rename)
+    if compared.status != Status.DIVERGED:
+        return compared, added, extraction, None
+    unread = [name for name in paper if name not in taken]
+    if not unread:
+        return compared, added, extraction, None
+    trial = counted_from(extraction, {name: 0 for name in unread}, "")
+    other, _ = ctx._compare(read, trial.ir, rename)
+    try:
+        status = other.status
+    finally:
+        other.close()
+    if status == Status.DIVERGED:
+        return compared, added, extraction, None
+    named = ", ".join(unread)
+    return compared, added, extraction, (
+        f"DIVERGED only with {named} counted from 1, an origin taken, not read: the paper's ranges for "
+        f"{'it' if len(unread) == 1 else 'them'} start at both 0 and 1, or at neither (counted from 0 the pair "
+        f"is {status.name})")
+
+
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None,
@@ -228,8 +281,9 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
                                         rename=rename, ctx=ctx)
     read = _theory(theory, readings, stated, ctx)
+    extracted = extraction
     try:
-        compared, added = ctx._compare(read, extraction.ir, rename)
+        compared, added, extraction, origin_reason = _counted_as_the_paper(ctx, read, extraction, rename)
     finally:
         if read is not theory:
             read.close()
@@ -239,7 +293,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         try:
             # Without a renaming the side compared is the extraction's own
             # formula, whose TeX the extraction holds: not written twice.
-            tex = "" if side is None else side._shown_tex() if rename else extraction.tex
+            tex = "" if side is None else side._shown_tex() if rename or extraction is not extracted \
+                else extraction.tex
             theory_ir = theory_side.ir if theory_side is not None else None
         finally:
             for opened in (side, theory_side):
@@ -260,6 +315,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
             if assumption is not None:
                 added.append(assumption)
+        if origin_reason is not None:
+            reason = origin_reason if reason is None else f"{reason}; {origin_reason}"
         return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
                                       floating_point=floating, arbitrary_functions=taken)
     finally:

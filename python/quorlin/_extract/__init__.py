@@ -28,8 +28,9 @@ of NumPy reductions), ``loops`` (loops and their folds, ``sum`` and
 constructs refused) and ``function`` (the top of the text and the
 signature); ``rules`` holds the table, ``records`` what an extraction
 records, ``ir`` the IR written, ``source`` the text and its places,
-``syntax`` what several families read of the tree, and ``request`` the
-RECONSTRUCT request.
+``syntax`` what several families read of the tree, ``request`` the
+RECONSTRUCT request, and ``origins`` the origin a paper's ranges give each
+array and the extraction read again from it.
 """
 
 from __future__ import annotations

@@ -99,7 +99,9 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "read as the sum over i from 1 to n"),
     ExtractionRule("INDEX_CONVENTION", "`x[k]`, `x[i, j]`, `x[i][j]`, `x[-1]`",
                    "the paper's 1-based x_{k+1} (IndexedValue); a loop index read as 1-based where it "
-                   "indexes, `x[-1]` as x_{n_x}", "`x[i]` read as x_{i+1}: Python counts from 0, the paper from 1",
+                   "indexes, `x[-1]` as x_{n_x}; in `verify_code`, an array the paper's sums range over from 0, and from 1 "
+                   "nowhere, counted from 0: `x[i]` as x_i", "`x[i]` read as x_{i+1}: Python counts from 0, the paper "
+                   "from 1; x counted from 0, as the paper's sums run: Python's x[0] is the paper's x_0",
                    assumption=True),
     ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`", "the free name n_x", "`len(x)` read as the free name n_x",
                    assumption=True),

@@ -1,0 +1,137 @@
+"""Code read in the paper's own conventions by Context.verify_code: sums a
+paper counts from 0 against the code's Python indexes, proven, and each slip
+DIVERGED; an origin the paper does not give never makes a witness."""
+
+import textwrap
+
+import pytest
+import quorlin
+
+EXACT, ALGEBRAIC, DIVERGED, UNRESOLVED = "EXACT_EQUALITY", "ALGEBRAIC_EQUALITY", "DIVERGED", "UNRESOLVED"
+READINGS = ["IMPLICIT_PRODUCT", "ACCENT_NAME", "SYMBOLIC_POWER", "BINDER_BODY", "SUBSCRIPT_INDEX"]
+
+
+def code(text):
+    return textwrap.dedent(text).lstrip("\n")
+
+
+MSE_0 = r"\frac{1}{n}\sum_{i=0}^{n-1}(y_i - \hat{y}_i)^2"
+NPV_0 = r"\sum_{t=0}^{M-1} \frac{\mathrm{values}_t}{(1+\mathrm{rate})^t}"
+
+MSE_GENERATOR = code("""
+    def mse(y, y_hat):
+        return sum((y[i] - y_hat[i]) ** 2 for i in range(len(y))) / len(y)
+""")
+MSE_NUMPY = code("""
+    import numpy as np
+    def mse(y: np.ndarray, y_hat: np.ndarray):
+        return np.mean((y - y_hat) ** 2)
+""")
+NPV_GENERATOR = code("""
+    def npv(rate, values):
+        return sum(values[t] / (1 + rate) ** t for t in range(len(values)))
+""")
+NPV_LOOP = code("""
+    def npv(rate, values):
+        total = 0.0
+        for t in range(len(values)):
+            total += values[t] / (1 + rate) ** t
+        return total
+""")
+
+# (name, theory, code, rename, status): the right code proven, each slip
+# DIVERGED with the arrays counted as the paper counts them.
+ZERO_BASED = [
+    ("mse generator", MSE_0, MSE_GENERATOR, {"n_y": "n"}, ALGEBRAIC),
+    ("mse numpy", MSE_0, MSE_NUMPY, {"n_y": "n"}, EXACT),
+    ("npv generator", NPV_0, NPV_GENERATOR, {"n_values": "M"}, EXACT),
+    ("npv loop", NPV_0, NPV_LOOP, {"n_values": "M"}, EXACT),
+    ("mse range one short", MSE_0, MSE_GENERATOR.replace("range(len(y))", "range(len(y) - 1)"), {"n_y": "n"},
+     DIVERGED),
+    ("mse range from 1", MSE_0, MSE_GENERATOR.replace("range(len(y))", "range(1, len(y))"), {"n_y": "n"}, DIVERGED),
+    ("mse not squared", MSE_0, MSE_GENERATOR.replace(" ** 2", ""), {"n_y": "n"}, DIVERGED),
+    ("mse numpy sum for mean", MSE_0, MSE_NUMPY.replace("np.mean", "np.sum"), {"n_y": "n"}, DIVERGED),
+    ("npv discounted once more", NPV_0, NPV_GENERATOR.replace("** t", "** (t + 1)"), {"n_values": "M"}, DIVERGED),
+    ("npv element one on", NPV_0, NPV_GENERATOR.replace("range(len(values))", "range(len(values) - 1)")
+     .replace("values[t]", "values[t + 1]"), {"n_values": "M"}, DIVERGED),
+    ("npv loop without the rate", NPV_0, NPV_LOOP.replace("(1 + rate)", "rate"), {"n_values": "M"}, DIVERGED),
+]
+
+COUNTED = "EXTRACTION INDEX_CONVENTION: line {line}: {arrays} counted from 0, as the paper's sums run: " \
+          "Python's {first}[0] is the paper's {first}_0"
+
+
+@pytest.mark.parametrize("name, theory, source, rename, status", ZERO_BASED, ids=[row[0] for row in ZERO_BASED])
+def test_a_paper_counting_from_0_reads_the_codes_element_0_as_its_own(ctx, name, theory, source, rename, status):
+    result = ctx.verify_code(theory, source, readings=READINGS, rename=rename)
+    assert result.status.name == status, result.diagnostics
+    arrays = "values" if "values" in source else "y and y_hat"
+    decisions = [a for a in result.assumptions if a.startswith("EXTRACTION INDEX_CONVENTION")]
+    assert len(decisions) == 1 and decisions[0].endswith(COUNTED.split("}", 1)[1].format(
+        arrays=arrays, first=arrays.split()[0])), decisions
+    # The implementation the result holds is the right code read from 0.
+    extracted = next(a for a in result.assumptions if a.startswith("EXTRACTED: "))
+    if status != DIVERGED:
+        assert "_{i=0}" in extracted or "_{t=0}" in extracted, extracted
+    else:
+        witness = [item["point"] for item in result.evidence if "point" in item]
+        assert witness, result.evidence
+
+
+def test_the_witness_of_a_slip_holds_for_the_paper_counting_from_0(ctx):
+    slip = NPV_GENERATOR.replace("** t", "** (t + 1)")
+    result = ctx.verify_code(NPV_0, slip, readings=READINGS, rename={"n_values": "M"})
+    assert result.status.name == DIVERGED
+    point = next(item["point"] for item in result.evidence if "point" in item)
+    values, rate = point["values"], point["rate"]
+    m = point["M"]
+    paper = sum(values[t] / (1 + rate) ** t for t in range(m))
+    computed = sum(values[t] / (1 + rate) ** (t + 1) for t in range(m))
+    assert paper != pytest.approx(computed)
+
+
+def test_a_paper_counting_from_1_adds_nothing(ctx):
+    theory = r"\frac{1}{n}\sum_{i=1}^{n}(y_i - \hat{y}_i)^2"
+    result = ctx.verify_code(theory, MSE_GENERATOR, readings=READINGS, rename={"n_y": "n"})
+    assert result.status.name == ALGEBRAIC
+    assert not [a for a in result.assumptions if "counted from" in a]
+    assert "for i in range(len(y)) read with i from 1" in " ".join(result.assumptions)
+
+
+def _indexed(k):
+    return {"op": "IndexedValue", "name": "x", "indices": [{"op": "Constant", "value": k}]}
+
+
+def _two(first, second, factor):
+    return {"op": "Add", "args": [_indexed(first), {"op": "Multiply", "args": [{"op": "Constant", "value": factor},
+                                                                               _indexed(second)]}]}
+
+
+# (theory, code, status, the reason's start): where the paper's ranges give
+# no origin, a DIVERGED that rests on the origin taken is not claimed.
+UNREAD = [
+    (_two(0, 1, 2), "def f(x):\n    return x[0] + 2 * x[1]\n", UNRESOLVED, "DIVERGED only with x counted from 1"),
+    (_two(1, 2, 2), "def f(x):\n    return x[0] + 2 * x[1]\n", EXACT, None),
+    (_two(0, 1, 3), "def f(x):\n    return x[0] + 2 * x[1]\n", DIVERGED, None),
+    (_two(1, 2, 3), "def f(x):\n    return x[0] + 2 * x[1]\n", DIVERGED, None),
+]
+
+
+@pytest.mark.parametrize("theory, source, status, reason", UNREAD)
+def test_an_origin_the_paper_does_not_give_never_makes_a_witness(ctx, theory, source, status, reason):
+    result = ctx.verify_code(theory, source)
+    assert result.status.name == status
+    found = [d for d in result.diagnostics if isinstance(d, str) and d.startswith("DIVERGED only")]
+    if reason is None:
+        assert not found
+    else:
+        assert found and found[0].startswith(reason) and "counted from 0 the pair is EXACT_EQUALITY" in found[0]
+
+
+def test_ranges_that_disagree_leave_the_reading_from_1(ctx):
+    theory = r"\sum_{t=0}^{M-1} x_t + \sum_{t=1}^{M} x_t"
+    source = "def f(x):\n    return 2 * sum(x[i] for i in range(len(x)))\n"
+    result = ctx.verify_code(theory, source, readings=READINGS, rename={"n_x": "M"})
+    # The sums differ whichever origin is taken: the witness stands.
+    assert result.status.name == DIVERGED
+    assert not [a for a in result.assumptions if "counted from" in a]
