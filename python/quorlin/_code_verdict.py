@@ -198,13 +198,16 @@ OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
 
 
 def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
-                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context") -> Dict[str, Any]:
+                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context",
+                         preconditions: Union[str, Iterable[str]] = (),
+                         present: Union[str, Iterable[str]] = ()) -> Dict[str, Any]:
     """The "floating_point" caller part of ``verify_code(..., ranges=)``:
     the ranges and the code read again with the places of its operations,
     renamed as the compared implementation was; or, for a call the library
     computes otherwise than it is read, the refusal that says so."""
     box = checked_ranges(ranges)
-    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True)
+    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True,
+                         preconditions=preconditions, present=present)
     placed = _renamed(extraction.ir, rename) if rename else extraction.ir
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
@@ -271,15 +274,17 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: Extraction, ren
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None,
-                arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
+                arbitrary: Union[str, Iterable[str]] = (), preconditions: Union[str, Iterable[str]] = (),
+                present: Union[str, Iterable[str]] = ()) -> "Result":
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
-    extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
+    extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx,
+                         preconditions=preconditions, present=present)
     floating = None
     if ranges is not None:
         floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
-                                        rename=rename, ctx=ctx)
+                                        rename=rename, ctx=ctx, preconditions=preconditions, present=present)
     read = _theory(theory, readings, stated, ctx)
     extracted = extraction
     try:
