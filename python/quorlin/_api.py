@@ -711,7 +711,8 @@ class Context:
         ``functions`` names the opaque functions of both sides (a dotted
         name, ``scipy.special.erf``, names a function the code calls and the
         formula's ``erf``); ``rename``
-        maps the code's names to the theory's, and ``arbitrary`` names the
+        maps the code's names to the theory's (or to a TeX expression of the
+        paper, substituted for the name), and ``arbitrary`` names the
         functions the formula leaves arbitrary, as in ``verify_pair`` (a
         function the code takes as a parameter is named in both
         ``functions`` and ``arbitrary``; one named in ``functions`` alone is

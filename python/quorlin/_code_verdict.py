@@ -22,11 +22,15 @@ __init__ attaches its :func:`verify_code` to ``Context.verify_code``
 
 from __future__ import annotations
 
+import copy
+import dataclasses
+import re
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from ._api import EXTRACTED, Context, Formula, FormulaWithAssumptions, Result, Status, _arbitrary_names, _renamed
+from ._api import (EXTRACTED, Context, Formula, FormulaWithAssumptions, Result, Status, _arbitrary_names, _free_names,
+                   _renamed)
 from ._extract import Extraction, extract
-from ._extract.origins import READ_FROM_PAPER, code_arrays, counted_from, paper_origins
+from ._extract.origins import READ_FROM_PAPER, code_arrays, counted_from, indexed_names, paper_origins
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
@@ -146,12 +150,12 @@ def extracted_text(extraction: Any, tex: str) -> str:
     return f"{EXTRACTED}source sha256 {extraction.source_sha256}, function {extraction.entry}, read as {tex}"
 
 
-def _readings_hint(tex: str, functions: Iterable[str]) -> str:
+def _readings_hint(tex: str, functions: Iterable[str], code_names: Iterable[str] = ()) -> str:
     """What a refusal of the paper's TeX, read with no reading named, says
     of ``readings=``: the readings (and ``functions=`` entries) that would
     read it, as read_paper's refusal names them, or that none would."""
     try:
-        read_paper(tex, functions=functions).formula.close()
+        read_paper(tex, functions=functions, _code_names=code_names).formula.close()
     except PaperTexRefused as refused:
         if not refused.needs:
             return "verify_code's readings= would not read it either: no reading reads it"
@@ -164,10 +168,18 @@ def _readings_hint(tex: str, functions: Iterable[str]) -> str:
             "this text after quorlin.paper_tex's rewrites: pass what it returns as the theory")
 
 
-def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx: "Context") -> Any:
+def _spells_a_code_name(tex: str, code_names: Iterable[str]) -> bool:
+    """Whether the TeX writes a name of the code as a run of letters."""
+    return any(re.search(rf"(?<![\\A-Za-z]){re.escape(name)}(?![A-Za-z])", tex) for name in code_names)
+
+
+def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx: "Context",
+            code_names: Iterable[str] = ()) -> Any:
     """The theory as verify_pair takes it: text with readings named is read
     by read_paper; TeX with none named by the strict reader, whose refusal
-    names the readings that would read it; anything else as it stands."""
+    names the readings that would read it, or, where it writes a name of
+    the code as a run of letters, by read_paper with that name read as one
+    (NAME_FROM_CODE); anything else as it stands."""
     names = [readings] if isinstance(readings, str) else list(readings)
     is_text = isinstance(theory, (str, bytes, bytearray, memoryview))
     if not names:
@@ -180,7 +192,12 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
                 tex = theory if isinstance(theory, str) else bytes(theory).decode("utf-8")
             except UnicodeDecodeError:
                 raise error from None  # not UTF-8: the library's text says so
-            readings_hint = _readings_hint(tex, functions)
+            if _spells_a_code_name(tex, code_names):
+                try:
+                    return read_paper(tex, functions=functions, ctx=ctx, _code_names=code_names)
+                except QuorlinError:
+                    pass
+            readings_hint = _readings_hint(tex, functions, code_names)
             hint = getattr(error, "hint", None)
             error.hint = f"{hint}\n{readings_hint}" if hint else readings_hint
             error.args = (f"{error.text}\n{error.hint}",)
@@ -190,7 +207,57 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
     if not isinstance(theory, str):
         raise ValueError("readings apply to a theory written as TeX; a PaperFormula carries its own readings, "
                          "and a Formula or IR has none to apply")
-    return read_paper(theory, readings=names, functions=functions, ctx=ctx)
+    return read_paper(theory, readings=names, functions=functions, ctx=ctx, _code_names=code_names)
+
+
+#: How the assumption naming the code's names a caller's ``rename`` maps to
+#: expressions of the paper begins ("NAMES_SUBSTITUTED_BY_CALLER: sigma2 =
+#: \hat{\sigma}^2").
+SUBSTITUTED_BY_CALLER = "NAMES_SUBSTITUTED_BY_CALLER: "
+
+# What a rename's value holds where it is an expression of the paper, not a
+# name: a TeX command, a script, a group, an operator or a space.
+_EXPRESSION = re.compile(r"[\\^{}()+\-*/·\s]")
+
+
+def _substitutions(rename: Optional[Mapping[str, Any]], readings: Iterable[str], functions: Iterable[str],
+                   ctx: "Context") -> Tuple[Optional[Mapping[str, Any]], Dict[str, Any], List[str]]:
+    """``rename`` split: the names it maps to names (for verify_pair), the
+    IR of each expression of the paper it maps a name to, read as the
+    theory is, and the assumptions they rest on (the substitutions, then
+    the readings of the expressions)."""
+    if rename is None or not isinstance(rename, Mapping):
+        return rename, {}, []  # verify_pair refuses what no mapping is
+    plain: Dict[str, Any] = {}
+    expressions: Dict[str, Any] = {}
+    notes: List[str] = []
+    readings_of: List[str] = []
+    for old, new in rename.items():
+        if not isinstance(old, str) or not isinstance(new, str) or not _EXPRESSION.search(new):
+            plain[old] = new
+            continue
+        read = _theory(new, readings, functions, ctx)
+        try:
+            expressions[old] = read.ir if isinstance(read, Formula) else read.formula.ir
+            readings_of += [a for a in getattr(read, "assumptions", ()) if a not in readings_of]
+        finally:
+            read.close()
+        notes.append(f"{old} = {new}")
+    if not expressions:
+        return rename, {}, []
+    return plain, expressions, [SUBSTITUTED_BY_CALLER + ", ".join(notes)] + readings_of
+
+
+def _substituted(value: Any, expressions: Mapping[str, Any]) -> Any:
+    """A copy of the JSON value with each free name ``expressions`` maps
+    (a FreeVariable) replaced by its expression."""
+    if isinstance(value, list):
+        return [_substituted(element, expressions) for element in value]
+    if not isinstance(value, dict):
+        return value
+    if value.get("op") == "FreeVariable" and value.get("name") in expressions:
+        return copy.deepcopy(expressions[value["name"]])
+    return {key: _substituted(member, expressions) for key, member in value.items()}
 
 
 #: The extraction's rule for a call of a function ``functions=`` names.
@@ -285,8 +352,22 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     if ranges is not None:
         floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
                                         rename=rename, ctx=ctx, preconditions=preconditions, present=present)
-    read = _theory(theory, readings, stated, ctx)
     extracted = extraction
+    rename, expressions, substitution = _substitutions(rename, readings, stated, ctx)
+    if expressions:
+        held = _free_names(extraction.ir, set())
+        arrays = indexed_names(extraction.ir)
+        wrong = [name for name in expressions if name not in held or name in arrays]
+        if wrong:
+            raise ValueError(f"rename maps {', '.join(map(repr, wrong))} to an expression: only a free name of the "
+                             "implementation that holds one number (no array) is substituted")
+        extraction = dataclasses.replace(
+            extraction, ir=_substituted(extraction.ir, expressions),
+            request=None if extraction.request is None else _substituted(extraction.request, expressions))
+    renamed = rename or {}
+    code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
+    code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
+    read = _theory(theory, readings, stated, ctx, code_names)
     try:
         compared, added, extraction, origin_reason = _counted_as_the_paper(ctx, read, extraction, rename)
     finally:
@@ -306,6 +387,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 if opened is not None:
                     opened.close()
         added.append(extracted_text(extraction, tex))
+        added.extend(text for text in substitution if text not in added)
         added.extend(extraction.assumptions)
         record, reason = None, None
         reconstruct = extraction.reconstruct_request(None)

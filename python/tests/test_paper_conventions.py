@@ -135,3 +135,67 @@ def test_ranges_that_disagree_leave_the_reading_from_1(ctx):
     # The sums differ whichever origin is taken: the witness stands.
     assert result.status.name == DIVERGED
     assert not [a for a in result.assumptions if "counted from" in a]
+
+
+# -- names the code spells ------------------------------------------------------
+
+AIC = "def aic(llf, df_modelwc):\n    return -2.0 * llf + 2.0 * df_modelwc\n"
+
+
+@pytest.mark.parametrize("readings", [["IMPLICIT_PRODUCT"], ["IMPLICIT_PRODUCT", "LETTER_RUN_NAME"]])
+def test_a_run_of_letters_the_code_spells_is_that_name(ctx, readings):
+    result = ctx.verify_code(r"-2 llf + 2 k", AIC, rename={"df_modelwc": "k"}, readings=readings)
+    assert result.status.name == EXACT, result.diagnostics
+    assert "READING NAME_FROM_CODE: llf read as the name llf, one name of the code" in result.assumptions
+    # A slip keeps its witness with the name read as the code's.
+    slip = ctx.verify_code(r"-2 llf + 2 k", AIC.replace("2.0 * df", "3.0 * df"), rename={"df_modelwc": "k"},
+                           readings=readings)
+    assert slip.status.name == DIVERGED
+
+
+def test_with_no_reading_named_a_formula_of_code_names_reads_them_as_names(ctx):
+    result = ctx.verify_code("llf", "def f(llf):\n    return llf\n")
+    assert result.status.name == EXACT
+    assert result.assumptions[0] == "READING NAME_FROM_CODE: llf read as the name llf, one name of the code"
+    # The letters of a name the code does not hold stay what they were.
+    with pytest.raises(quorlin.QuorlinError):
+        ctx.verify_code("llg", "def f(llf):\n    return llf\n")
+
+
+def test_names_the_code_spells_read_inside_sums_and_with_their_subscripts(ctx):
+    theory = r"\sum_{t=0}^{M-1} \frac{values_t}{(1+rate)^t}"
+    result = ctx.verify_code(theory, NPV_GENERATOR, rename={"n_values": "M"}, readings=["SYMBOLIC_POWER", "BINDER_BODY"])
+    assert result.status.name == EXACT, result.diagnostics
+    spelled = [a for a in result.assumptions if a.startswith("READING NAME_FROM_CODE")]
+    assert spelled == ["READING NAME_FROM_CODE: values read as the name values, one name of the code",
+                       "READING NAME_FROM_CODE: rate read as the name rate, one name of the code"]
+
+
+@pytest.mark.parametrize("readings, tex, entries", [
+    (["LETTER_RUN_NAME"], r"\frac{llf}{df}", [("LETTER_RUN_NAME", "llf"), ("LETTER_RUN_NAME", "df")]),
+    (["IMPLICIT_PRODUCT"], r"\frac{llf}{df}", [("IMPLICIT_PRODUCT", "llf"), ("IMPLICIT_PRODUCT", "df")]),
+    (["IMPLICIT_PRODUCT", "LETTER_RUN_NAME"], "ab", [("IMPLICIT_PRODUCT", "ab")]),
+])
+def test_read_paper_takes_a_run_of_letters_as_one_name_or_a_product_as_named(readings, tex, entries):
+    paper = quorlin.read_paper(tex, readings=readings)
+    assert [(e.reading, e.written) for e in paper.readings] == entries
+
+
+def test_read_paper_offers_both_readings_of_a_run_of_letters():
+    with pytest.raises(quorlin.PaperTexRefused) as caught:
+        quorlin.read_paper("llf")
+    assert caught.value.needs == ("IMPLICIT_PRODUCT", "LETTER_RUN_NAME")
+
+
+def test_rename_maps_a_code_name_to_an_expression_of_the_paper(ctx):
+    source = "def f(x, mu, sigma2):\n    return (x - mu) ** 2 / sigma2\n"
+    theory = r"\frac{(x - \mu)^2}{\hat{\sigma}^2}"
+    result = ctx.verify_code(theory, source, rename={"sigma2": r"\hat{\sigma}^2"}, readings=["ACCENT_NAME"])
+    assert result.status.name == EXACT
+    assert "NAMES_SUBSTITUTED_BY_CALLER: sigma2 = \\hat{\\sigma}^2" in result.assumptions
+    assert result.assumptions.count("READING ACCENT_NAME: \\hat{\\sigma} read as the name σ_hat") == 1
+    slip = ctx.verify_code(theory, source, rename={"sigma2": r"\hat{\sigma}"}, readings=["ACCENT_NAME"])
+    assert slip.status.name == DIVERGED
+    with pytest.raises(ValueError, match="only a free name"):
+        ctx.verify_code(r"\sum_{i=1}^{n} x_i", "def f(x):\n    return sum(x)\n", rename={"x": r"2 y"},
+                        readings=["IMPLICIT_PRODUCT"])

@@ -144,6 +144,24 @@ def code_arrays(ir: Any) -> List[str]:
     return [name for name in found if name not in other]
 
 
+def indexed_names(ir: Any) -> Set[str]:
+    """The names the IR reads elements of."""
+    found: Set[str] = set()
+
+    def visit(value: Any) -> None:
+        if isinstance(value, list):
+            for element in value:
+                visit(element)
+        elif isinstance(value, dict):
+            if value.get("op") == "IndexedValue" and isinstance(value.get("name"), str):
+                found.add(value["name"])
+            for member in value.values():
+                visit(member)
+
+    visit(ir)
+    return found
+
+
 def _moved(value: Any, shifts: Mapping[str, int]) -> Any:
     """A copy of the JSON value with each element of an array ``shifts``
     names read ``shifts[name]`` further on, and each sum, product or loop
