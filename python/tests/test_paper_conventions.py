@@ -78,6 +78,20 @@ def test_a_paper_counting_from_0_reads_the_codes_element_0_as_its_own(ctx, name,
         assert witness, result.evidence
 
 
+@pytest.mark.parametrize("source, status", [
+    ("def f(x):\n    return sum(x[i] - x[i - 1] for i in range(1, len(x)))\n", ALGEBRAIC),
+    ("def f(x):\n    return sum(x[i + 1] - x[i] for i in range(len(x) - 1))\n", EXACT),
+    ("def f(x):\n    return sum(x[i] - x[i - 1] for i in range(2, len(x)))\n", DIVERGED),
+])
+def test_a_sum_reaching_element_0_through_its_index_counts_from_0(ctx, source, status):
+    # The sum runs from 1, but x_{i-1} reaches x_0 first: the paper counts x
+    # from 0.
+    result = ctx.verify_code(r"\sum_{i=1}^{n-1} (x_i - x_{i-1})", source, rename={"n_x": "n"},
+                             readings=["BINDER_BODY", "SUBSCRIPT_INDEX"])
+    assert result.status.name == status, result.diagnostics
+    assert any("x counted from 0" in a for a in result.assumptions)
+
+
 def test_the_witness_of_a_slip_holds_for_the_paper_counting_from_0(ctx):
     slip = NPV_GENERATOR.replace("** t", "** (t + 1)")
     result = ctx.verify_code(NPV_0, slip, readings=READINGS, rename={"n_values": "M"})

@@ -49,6 +49,19 @@ def _integer(ir: Any) -> Optional[int]:
     return None
 
 
+def _integral(ir: Any) -> Any:
+    """A copy of an index expression with each Constant holding an integer
+    (a paper's 1.0 as its reader writes it) holding it as an int."""
+    if isinstance(ir, list):
+        return [_integral(element) for element in ir]
+    if not isinstance(ir, dict):
+        return ir
+    value = _integer(ir)
+    if value is not None:
+        return {"op": "Constant", "value": value}
+    return {key: _integral(member) for key, member in ir.items()}
+
+
 @dataclasses.dataclass(frozen=True)
 class PaperOrigins:
     """What the paper says of the origin of each array it indexes by one
@@ -82,7 +95,7 @@ def paper_origins(ir: Any) -> PaperOrigins:
         if value.get("op") == "IndexedValue" and isinstance(name, str) and isinstance(indices, list):
             if name not in indexed:
                 indexed.append(name)
-            linear = _linear(indices[0]) if len(indices) == 1 and isinstance(indices[0], dict) else None
+            linear = _linear(_integral(indices[0])) if len(indices) == 1 and isinstance(indices[0], dict) else None
             if linear is not None and len(linear[0]) == 1 and linear[0][0][1] == 1 and \
                     linear[0][0][2].get("op") == "BoundVariable":
                 scope = scopes.get(str(linear[0][0][2].get("name")))
