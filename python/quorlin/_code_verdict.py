@@ -31,6 +31,8 @@ from ._api import (EXTRACTED, Context, Formula, FormulaWithAssumptions, Result, 
                    _renamed)
 from ._extract import Extraction, extract
 from ._extract.origins import READ_FROM_PAPER, code_arrays, counted_from, indexed_names, paper_origins
+from ._extract.ir import _Nesting
+from ._extract.records import MAX_NESTING, MAX_NODES
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
@@ -248,6 +250,23 @@ def _substitutions(rename: Optional[Mapping[str, Any]], readings: Iterable[str],
     return plain, expressions, [SUBSTITUTED_BY_CALLER + ", ".join(notes)] + readings_of
 
 
+def _size(value: Any, expressions: Mapping[str, int]) -> int:
+    """How many IR nodes the JSON value holds once each free name
+    ``expressions`` maps is replaced by an expression of the size given."""
+    total, pending = 0, [value]
+    while pending:
+        item = pending.pop()
+        if isinstance(item, list):
+            pending.extend(item)
+        elif isinstance(item, dict):
+            if item.get("op") == "FreeVariable" and item.get("name") in expressions:
+                total += expressions[item["name"]]
+                continue
+            total += 1
+            pending.extend(item.values())
+    return total
+
+
 def _substituted(value: Any, expressions: Mapping[str, Any]) -> Any:
     """A copy of the JSON value with each free name ``expressions`` maps
     (a FreeVariable) replaced by its expression."""
@@ -286,6 +305,15 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
     return {"ranges": box, "implementation": placed}
 
 
+def _too_deep(ir: Any, request: Any, read: Extraction) -> bool:
+    """Whether a formula and request made from the extraction ``read`` nest
+    deeper than a formula may (the request deeper than it may or than the
+    extraction's own)."""
+    if _Nesting([])(ir) > MAX_NESTING:
+        return True
+    return request is not None and _Nesting([])(request) > max(MAX_NESTING, _Nesting([])(read.request))
+
+
 def _counted_as_the_paper(ctx: "Context", read: Any, extraction: Extraction, rename: Optional[Mapping[str, Any]]) \
         -> Tuple[Result, List[str], Extraction, Optional[str]]:
     """``verify_pair``'s verdict on the theory against the extraction, with
@@ -311,8 +339,13 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: Extraction, ren
     paper = {name: renamed.get(name, name) for name in code_arrays(extraction.ir)}
     taken = {name: origins.read[spelled] for name, spelled in paper.items()
              if isinstance(spelled, str) and spelled in origins.read}
-    if any(origin != 1 for origin in taken.values()):
-        extraction = counted_from(extraction, taken, READ_FROM_PAPER)
+    counted = counted_from(extraction, taken, READ_FROM_PAPER) if any(o != 1 for o in taken.values()) else None
+    if counted is not None and _too_deep(counted.ir, counted.request, extraction):
+        # Moved by one, an element would nest past what a formula may: the
+        # arrays are read from 1, an origin taken.
+        taken, counted = {}, None
+    if counted is not None:
+        extraction = counted
         if compared is not None:
             compared.close()
             compared = None
@@ -324,11 +357,14 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: Extraction, ren
     if not unread:
         return compared, added, extraction, None
     trial = counted_from(extraction, {name: 0 for name in unread}, "")
-    other, _ = ctx._compare(read, trial.ir, rename)
-    try:
-        status = other.status
-    finally:
-        other.close()
+    if _too_deep(trial.ir, trial.request, extraction):
+        status = Status.UNRESOLVED  # nothing is read from 0, so nothing excludes it
+    else:
+        other, _ = ctx._compare(read, trial.ir, rename)
+        try:
+            status = other.status
+        finally:
+            other.close()
     if status == Status.DIVERGED:
         return compared, added, extraction, None
     named = ", ".join(unread)
@@ -361,9 +397,22 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         if wrong:
             raise ValueError(f"rename maps {', '.join(map(repr, wrong))} to an expression: only a free name of the "
                              "implementation that holds one number (no array) is substituted")
-        extraction = dataclasses.replace(
-            extraction, ir=_substituted(extraction.ir, expressions),
-            request=None if extraction.request is None else _substituted(extraction.request, expressions))
+        # Each use of a name holds its expression: the implementation and its
+        # reconstruction stay within the bound an extraction keeps to.
+        sizes = {name: _size(expression, {}) for name, expression in expressions.items()}
+        if _size([extraction.ir, extraction.request], sizes) > MAX_NODES:
+            raise ValueError(f"rename's expressions, one at each use of the names they replace, would make the "
+                             f"implementation hold more than {MAX_NODES:,} nodes: substitute a shorter expression, or "
+                             "rename to a name and verify the expression apart")
+        ir = _substituted(extraction.ir, expressions)
+        restated = None if extraction.request is None else _substituted(extraction.request, expressions)
+        # Nor deeper than a formula may nest (the request as deep as it was,
+        # or as a formula may).
+        if _too_deep(ir, restated, extraction):
+            raise ValueError(f"rename's expressions, each in place of the name it replaces, would nest the "
+                             f"implementation deeper than the {MAX_NESTING} levels a formula may: substitute a "
+                             "shallower expression, or rename to a name and verify the expression apart")
+        extraction = dataclasses.replace(extraction, ir=ir, request=restated)
     renamed = rename or {}
     code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
     code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}

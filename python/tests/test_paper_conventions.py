@@ -213,3 +213,23 @@ def test_rename_maps_a_code_name_to_an_expression_of_the_paper(ctx):
     with pytest.raises(ValueError, match="only a free name"):
         ctx.verify_code(r"\sum_{i=1}^{n} x_i", "def f(x):\n    return sum(x)\n", rename={"x": r"2 y"},
                         readings=["IMPLICIT_PRODUCT"])
+
+
+def _deep(levels):
+    tex = "a"
+    for _ in range(levels):
+        tex = r"\frac{1}{1+" + tex + "}"
+    return tex
+
+
+@pytest.mark.parametrize("source, expression, words", [
+    # 1,000 uses of a name, each replaced by an expression of some 240 nodes.
+    ("def f(s):\n" + "".join(f"    t{k} = " + " + ".join(["s"] * 100) + "\n" for k in range(10)) +
+     "    return " + " + ".join(f"t{k}" for k in range(10)) + "\n",
+     r"\frac{" + "+".join(["a"] * 60) + "}{" + "+".join(["b"] * 60) + "}", "more than 32,768 nodes"),
+    # A name nested 60 deep replaced by an expression nested 10 deep.
+    ("def f(s):\n    return " + "(1 + " * 60 + "s" + ")" * 60 + "\n", _deep(10), "deeper than the 123 levels"),
+])
+def test_an_expression_rename_past_the_bounds_is_refused_before_it_is_compared(ctx, source, expression, words):
+    with pytest.raises(ValueError, match=words):
+        ctx.verify_code("x", source, rename={"s": expression})
