@@ -698,7 +698,8 @@ class Context:
                     functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                     entry: Optional[str] = None, constants: str = "symbolic",
                     ranges: Optional[Mapping[str, Any]] = None,
-                    arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
+                    arbitrary: Union[str, Iterable[str]] = (), preconditions: Union[str, Iterable[str]] = (),
+                    present: Union[str, Iterable[str]] = ()) -> "Result":
         """Verifies the user's own Python code against a formula.
 
         ``theory`` is TeX, IR, a :class:`Formula` or a
@@ -710,14 +711,17 @@ class Context:
         ``functions`` names the opaque functions of both sides (a dotted
         name, ``scipy.special.erf``, names a function the code calls and the
         formula's ``erf``); ``rename``
-        maps the code's names to the theory's, and ``arbitrary`` names the
+        maps the code's names to the theory's (or to a TeX expression of the
+        paper, substituted for the name), and ``arbitrary`` names the
         functions the formula leaves arbitrary, as in ``verify_pair`` (a
         function the code takes as a parameter is named in both
         ``functions`` and ``arbitrary``; one named in ``functions`` alone is
         never given values). TeX
         that reads only under readings not named is refused with the
         library's error, whose hint names the ``readings=`` that would read
-        it.
+        it. ``preconditions`` and ``present`` are :func:`~quorlin.extract`'s:
+        the calls that only check their arguments, and the optional
+        parameters the caller gives.
 
         The status is ``verify_pair``'s on the theory against the extracted
         expression (EXACT_EQUALITY or ALGEBRAIC_EQUALITY when proven equal, a
@@ -752,7 +756,8 @@ class Context:
             raise RuntimeError("no code verdict is attached: import quorlin, whose __init__ attaches it")
         verify_code = _code_verdict[0]
         return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
-                           constants=constants, ranges=ranges, arbitrary=arbitrary)
+                           constants=constants, ranges=ranges, arbitrary=arbitrary, preconditions=preconditions,
+                           present=present)
 
     def _compare(self, theory: FormulaInput, implementation: FormulaInput,
                  rename: Optional[Mapping[str, str]]) -> Tuple["Result", List[str]]:

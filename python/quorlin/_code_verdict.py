@@ -22,10 +22,17 @@ __init__ attaches its :func:`verify_code` to ``Context.verify_code``
 
 from __future__ import annotations
 
+import copy
+import dataclasses
+import re
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from ._api import EXTRACTED, Context, Result, _arbitrary_names, _renamed
-from ._extract import extract
+from ._api import (EXTRACTED, Context, Formula, FormulaWithAssumptions, Result, Status, _arbitrary_names, _free_names,
+                   _renamed)
+from ._extract import Extraction, extract
+from ._extract.origins import READ_FROM_PAPER, code_arrays, counted_from, indexed_names, paper_origins
+from ._extract.ir import _Nesting
+from ._extract.records import MAX_NESTING, MAX_NODES
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
@@ -145,12 +152,12 @@ def extracted_text(extraction: Any, tex: str) -> str:
     return f"{EXTRACTED}source sha256 {extraction.source_sha256}, function {extraction.entry}, read as {tex}"
 
 
-def _readings_hint(tex: str, functions: Iterable[str]) -> str:
+def _readings_hint(tex: str, functions: Iterable[str], code_names: Iterable[str] = ()) -> str:
     """What a refusal of the paper's TeX, read with no reading named, says
     of ``readings=``: the readings (and ``functions=`` entries) that would
     read it, as read_paper's refusal names them, or that none would."""
     try:
-        read_paper(tex, functions=functions).formula.close()
+        read_paper(tex, functions=functions, _code_names=code_names).formula.close()
     except PaperTexRefused as refused:
         if not refused.needs:
             return "verify_code's readings= would not read it either: no reading reads it"
@@ -163,10 +170,18 @@ def _readings_hint(tex: str, functions: Iterable[str]) -> str:
             "this text after quorlin.paper_tex's rewrites: pass what it returns as the theory")
 
 
-def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx: "Context") -> Any:
+def _spells_a_code_name(tex: str, code_names: Iterable[str]) -> bool:
+    """Whether the TeX writes a name of the code as a run of letters."""
+    return any(re.search(rf"(?<![\\A-Za-z]){re.escape(name)}(?![A-Za-z])", tex) for name in code_names)
+
+
+def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx: "Context",
+            code_names: Iterable[str] = ()) -> Any:
     """The theory as verify_pair takes it: text with readings named is read
     by read_paper; TeX with none named by the strict reader, whose refusal
-    names the readings that would read it; anything else as it stands."""
+    names the readings that would read it, or, where it writes a name of
+    the code as a run of letters, by read_paper with that name read as one
+    (NAME_FROM_CODE); anything else as it stands."""
     names = [readings] if isinstance(readings, str) else list(readings)
     is_text = isinstance(theory, (str, bytes, bytearray, memoryview))
     if not names:
@@ -179,7 +194,12 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
                 tex = theory if isinstance(theory, str) else bytes(theory).decode("utf-8")
             except UnicodeDecodeError:
                 raise error from None  # not UTF-8: the library's text says so
-            readings_hint = _readings_hint(tex, functions)
+            if _spells_a_code_name(tex, code_names):
+                try:
+                    return read_paper(tex, functions=functions, ctx=ctx, _code_names=code_names)
+                except QuorlinError:
+                    pass
+            readings_hint = _readings_hint(tex, functions, code_names)
             hint = getattr(error, "hint", None)
             error.hint = f"{hint}\n{readings_hint}" if hint else readings_hint
             error.args = (f"{error.text}\n{error.hint}",)
@@ -189,7 +209,74 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
     if not isinstance(theory, str):
         raise ValueError("readings apply to a theory written as TeX; a PaperFormula carries its own readings, "
                          "and a Formula or IR has none to apply")
-    return read_paper(theory, readings=names, functions=functions, ctx=ctx)
+    return read_paper(theory, readings=names, functions=functions, ctx=ctx, _code_names=code_names)
+
+
+#: How the assumption naming the code's names a caller's ``rename`` maps to
+#: expressions of the paper begins ("NAMES_SUBSTITUTED_BY_CALLER: sigma2 =
+#: \hat{\sigma}^2").
+SUBSTITUTED_BY_CALLER = "NAMES_SUBSTITUTED_BY_CALLER: "
+
+# What a rename's value holds where it is an expression of the paper, not a
+# name: a TeX command, a script, a group, an operator or a space.
+_EXPRESSION = re.compile(r"[\\^{}()+\-*/·\s]")
+
+
+def _substitutions(rename: Optional[Mapping[str, Any]], readings: Iterable[str], functions: Iterable[str],
+                   ctx: "Context") -> Tuple[Optional[Mapping[str, Any]], Dict[str, Any], List[str]]:
+    """``rename`` split: the names it maps to names (for verify_pair), the
+    IR of each expression of the paper it maps a name to, read as the
+    theory is, and the assumptions they rest on (the substitutions, then
+    the readings of the expressions)."""
+    if rename is None or not isinstance(rename, Mapping):
+        return rename, {}, []  # verify_pair refuses what no mapping is
+    plain: Dict[str, Any] = {}
+    expressions: Dict[str, Any] = {}
+    notes: List[str] = []
+    readings_of: List[str] = []
+    for old, new in rename.items():
+        if not isinstance(old, str) or not isinstance(new, str) or not _EXPRESSION.search(new):
+            plain[old] = new
+            continue
+        read = _theory(new, readings, functions, ctx)
+        try:
+            expressions[old] = read.ir if isinstance(read, Formula) else read.formula.ir
+            readings_of += [a for a in getattr(read, "assumptions", ()) if a not in readings_of]
+        finally:
+            read.close()
+        notes.append(f"{old} = {new}")
+    if not expressions:
+        return rename, {}, []
+    return plain, expressions, [SUBSTITUTED_BY_CALLER + ", ".join(notes)] + readings_of
+
+
+def _size(value: Any, expressions: Mapping[str, int]) -> int:
+    """How many IR nodes the JSON value holds once each free name
+    ``expressions`` maps is replaced by an expression of the size given."""
+    total, pending = 0, [value]
+    while pending:
+        item = pending.pop()
+        if isinstance(item, list):
+            pending.extend(item)
+        elif isinstance(item, dict):
+            if item.get("op") == "FreeVariable" and item.get("name") in expressions:
+                total += expressions[item["name"]]
+                continue
+            total += 1
+            pending.extend(item.values())
+    return total
+
+
+def _substituted(value: Any, expressions: Mapping[str, Any]) -> Any:
+    """A copy of the JSON value with each free name ``expressions`` maps
+    (a FreeVariable) replaced by its expression."""
+    if isinstance(value, list):
+        return [_substituted(element, expressions) for element in value]
+    if not isinstance(value, dict):
+        return value
+    if value.get("op") == "FreeVariable" and value.get("name") in expressions:
+        return copy.deepcopy(expressions[value["name"]])
+    return {key: _substituted(member, expressions) for key, member in value.items()}
 
 
 #: The extraction's rule for a call of a function ``functions=`` names.
@@ -197,13 +284,16 @@ OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
 
 
 def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
-                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context") -> Dict[str, Any]:
+                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context",
+                         preconditions: Union[str, Iterable[str]] = (),
+                         present: Union[str, Iterable[str]] = ()) -> Dict[str, Any]:
     """The "floating_point" caller part of ``verify_code(..., ranges=)``:
     the ranges and the code read again with the places of its operations,
     renamed as the compared implementation was; or, for a call the library
     computes otherwise than it is read, the refusal that says so."""
     box = checked_ranges(ranges)
-    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True)
+    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True,
+                         preconditions=preconditions, present=present)
     placed = _renamed(extraction.ir, rename) if rename else extraction.ir
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
@@ -215,21 +305,120 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
     return {"ranges": box, "implementation": placed}
 
 
+def _too_deep(ir: Any, request: Any, read: Extraction) -> bool:
+    """Whether a formula and request made from the extraction ``read`` nest
+    deeper than a formula may (the request deeper than it may or than the
+    extraction's own)."""
+    if _Nesting([])(ir) > MAX_NESTING:
+        return True
+    return request is not None and _Nesting([])(request) > max(MAX_NESTING, _Nesting([])(read.request))
+
+
+def _counted_as_the_paper(ctx: "Context", read: Any, extraction: Extraction, rename: Optional[Mapping[str, Any]]) \
+        -> Tuple[Result, List[str], Extraction, Optional[str]]:
+    """``verify_pair``'s verdict on the theory against the extraction, with
+    each array the code indexes counted from the origin the paper's ranges
+    give it (the extraction so read, INDEX_CONVENTION), and the reason the
+    verdict is UNRESOLVED where it would be DIVERGED only by the origin
+    taken for an array whose origin the paper does not give."""
+    formula = read.formula if isinstance(read, FormulaWithAssumptions) else read
+    compared: Optional[Result] = None
+    if isinstance(formula, Formula):
+        theory_ir = formula.ir
+    else:
+        compared, added = ctx._compare(read, extraction.ir, rename)
+        theory_side = compared.theory
+        if theory_side is None:
+            return compared, added, extraction, None
+        try:
+            theory_ir = theory_side.ir
+        finally:
+            theory_side.close()
+    origins = paper_origins(theory_ir)
+    renamed = rename or {}
+    paper = {name: renamed.get(name, name) for name in code_arrays(extraction.ir)}
+    taken = {name: origins.read[spelled] for name, spelled in paper.items()
+             if isinstance(spelled, str) and spelled in origins.read}
+    counted = counted_from(extraction, taken, READ_FROM_PAPER) if any(o != 1 for o in taken.values()) else None
+    if counted is not None and _too_deep(counted.ir, counted.request, extraction):
+        # Moved by one, an element would nest past what a formula may: the
+        # arrays are read from 1, an origin taken.
+        taken, counted = {}, None
+    if counted is not None:
+        extraction = counted
+        if compared is not None:
+            compared.close()
+            compared = None
+    if compared is None:
+        compared, added = ctx._compare(read, extraction.ir, rename)
+    if compared.status != Status.DIVERGED:
+        return compared, added, extraction, None
+    unread = [name for name in paper if name not in taken]
+    if not unread:
+        return compared, added, extraction, None
+    trial = counted_from(extraction, {name: 0 for name in unread}, "")
+    if _too_deep(trial.ir, trial.request, extraction):
+        status = Status.UNRESOLVED  # nothing is read from 0, so nothing excludes it
+    else:
+        other, _ = ctx._compare(read, trial.ir, rename)
+        try:
+            status = other.status
+        finally:
+            other.close()
+    if status == Status.DIVERGED:
+        return compared, added, extraction, None
+    named = ", ".join(unread)
+    return compared, added, extraction, (
+        f"DIVERGED only with {named} counted from 1, an origin taken, not read: the paper's ranges for "
+        f"{'it' if len(unread) == 1 else 'them'} start at both 0 and 1, or at neither (counted from 0 the pair "
+        f"is {status.name})")
+
+
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None,
-                arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
+                arbitrary: Union[str, Iterable[str]] = (), preconditions: Union[str, Iterable[str]] = (),
+                present: Union[str, Iterable[str]] = ()) -> "Result":
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
-    extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
+    extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx,
+                         preconditions=preconditions, present=present)
     floating = None
     if ranges is not None:
         floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
-                                        rename=rename, ctx=ctx)
-    read = _theory(theory, readings, stated, ctx)
+                                        rename=rename, ctx=ctx, preconditions=preconditions, present=present)
+    extracted = extraction
+    rename, expressions, substitution = _substitutions(rename, readings, stated, ctx)
+    if expressions:
+        held = _free_names(extraction.ir, set())
+        arrays = indexed_names(extraction.ir)
+        wrong = [name for name in expressions if name not in held or name in arrays]
+        if wrong:
+            raise ValueError(f"rename maps {', '.join(map(repr, wrong))} to an expression: only a free name of the "
+                             "implementation that holds one number (no array) is substituted")
+        # Each use of a name holds its expression: the implementation and its
+        # reconstruction stay within the bound an extraction keeps to.
+        sizes = {name: _size(expression, {}) for name, expression in expressions.items()}
+        if _size([extraction.ir, extraction.request], sizes) > MAX_NODES:
+            raise ValueError(f"rename's expressions, one at each use of the names they replace, would make the "
+                             f"implementation hold more than {MAX_NODES:,} nodes: substitute a shorter expression, or "
+                             "rename to a name and verify the expression apart")
+        ir = _substituted(extraction.ir, expressions)
+        restated = None if extraction.request is None else _substituted(extraction.request, expressions)
+        # Nor deeper than a formula may nest (the request as deep as it was,
+        # or as a formula may).
+        if _too_deep(ir, restated, extraction):
+            raise ValueError(f"rename's expressions, each in place of the name it replaces, would nest the "
+                             f"implementation deeper than the {MAX_NESTING} levels a formula may: substitute a "
+                             "shallower expression, or rename to a name and verify the expression apart")
+        extraction = dataclasses.replace(extraction, ir=ir, request=restated)
+    renamed = rename or {}
+    code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
+    code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
+    read = _theory(theory, readings, stated, ctx, code_names)
     try:
-        compared, added = ctx._compare(read, extraction.ir, rename)
+        compared, added, extraction, origin_reason = _counted_as_the_paper(ctx, read, extraction, rename)
     finally:
         if read is not theory:
             read.close()
@@ -239,13 +428,15 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         try:
             # Without a renaming the side compared is the extraction's own
             # formula, whose TeX the extraction holds: not written twice.
-            tex = "" if side is None else side._shown_tex() if rename else extraction.tex
+            tex = "" if side is None else side._shown_tex() if rename or extraction is not extracted \
+                else extraction.tex
             theory_ir = theory_side.ir if theory_side is not None else None
         finally:
             for opened in (side, theory_side):
                 if opened is not None:
                     opened.close()
         added.append(extracted_text(extraction, tex))
+        added.extend(text for text in substitution if text not in added)
         added.extend(extraction.assumptions)
         record, reason = None, None
         reconstruct = extraction.reconstruct_request(None)
@@ -260,6 +451,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
             if assumption is not None:
                 added.append(assumption)
+        if origin_reason is not None:
+            reason = origin_reason if reason is None else f"{reason}; {origin_reason}"
         return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
                                       floating_point=floating, arbitrary_functions=taken)
     finally:

@@ -36,7 +36,8 @@ def assert_implements(paper: Any, code: Any, **options: Any) -> Result:
     takes (TeX as the paper writes it, a Formula, a PaperFormula or IR; a
     function or its source text, read and never run), and ``options`` its
     keywords (``readings``, ``functions``, ``rename``, ``entry``,
-    ``constants``, ``ranges``, ``arbitrary``), with ``ctx``, the Context to
+    ``constants``, ``ranges``, ``arbitrary``, ``preconditions``,
+    ``present``), with ``ctx``, the Context to
     verify on (one of its own otherwise).
 
     Passes only when the verdict is proven equality: EXACT_EQUALITY or

@@ -69,12 +69,14 @@ def test_a_standard_state_label_reads_as_its_row_and_the_page_says_what_a_delta_
 
 
 def test_the_table_holds_the_readings_and_the_common_ones_are_its_rows():
-    assert ALL == ("IMPLICIT_PRODUCT", "DOT_PRODUCT_SCALAR", "ELEMENTWISE_PRODUCT", "E_IS_EXP", "SUBSCRIPT_NAME",
+    assert ALL == ("IMPLICIT_PRODUCT", "LETTER_RUN_NAME", "DOT_PRODUCT_SCALAR", "ELEMENTWISE_PRODUCT", "E_IS_EXP", "SUBSCRIPT_NAME",
                    "SUBSCRIPT_INDEX", "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "DEFINITION_RHS", "BRACKETS_GROUP",
                    "BARS_ABS", "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL", "FACTORIAL_CALL", "BINOMIAL", "MAX_MIN",
                    "CASES", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER", "BINDER_BODY")
     assert set(quorlin.COMMON_READINGS) < set(ALL)
     assert "SYMBOLIC_POWER" not in quorlin.COMMON_READINGS and "SUM_RANGE" not in quorlin.COMMON_READINGS
+    # Letters written together stay a product under the common readings.
+    assert "LETTER_RUN_NAME" not in quorlin.COMMON_READINGS
     # Naming the common readings never reads a standard state's label as a name, nor as a power.
     assert "SUPERSCRIPT_LABEL" not in quorlin.COMMON_READINGS
 

@@ -25,11 +25,14 @@ one class over ``base.ReaderBase`` that ``reader.Reader`` puts together:
 callees read by name, helpers, opaque functions), ``reductions`` (the table
 of NumPy reductions), ``loops`` (loops and their folds, ``sum`` and
 ``math.prod``), ``statements`` (blocks and assignments), ``refusals`` (the
-constructs refused) and ``function`` (the top of the text and the
+constructs refused), ``validation`` (the calls ``preconditions=`` names,
+optional parameters, array namespaces, a reduction's plain keywords) and
+``function`` (the top of the text and the
 signature); ``rules`` holds the table, ``records`` what an extraction
 records, ``ir`` the IR written, ``source`` the text and its places,
-``syntax`` what several families read of the tree, and ``request`` the
-RECONSTRUCT request.
+``syntax`` what several families read of the tree, ``request`` the
+RECONSTRUCT request, and ``origins`` the origin a paper's ranges give each
+array and the extraction read again from it.
 """
 
 from __future__ import annotations
@@ -37,7 +40,7 @@ from __future__ import annotations
 import ast
 import hashlib
 import inspect
-from typing import Any, Callable, Dict, Iterable, Optional, Tuple, Union
+from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple, Union
 
 from .._api import Context, Formula, _with_context
 from ..errors import ExtractionRefused
@@ -107,9 +110,18 @@ def _refused(refusal: _Refusal, source: Optional[_Source]) -> ExtractionRefused:
     return _refusal(refusal.rule, refusal.what, refusal.instead, line, col)
 
 
+def _names(names: Iterable[str], what: str) -> List[str]:
+    """A keyword's names: one str, or an iterable of str."""
+    listed = [names] if isinstance(names, str) else list(names)
+    if not all(isinstance(name, str) and name for name in listed):
+        raise TypeError(f"{what} must name each one as a non-empty str")
+    return listed
+
+
 def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
             functions: Iterable[str] = (), constants: str = "symbolic",
-            ctx: Optional["Context"] = None, _places: bool = False) -> Extraction:
+            ctx: Optional["Context"] = None, _places: bool = False, preconditions: Iterable[str] = (),
+            present: Iterable[str] = ()) -> Extraction:
     """Reads a Python function into the library's IR without running any of
     it.
 
@@ -123,8 +135,14 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     (``erf(x)`` where the import stands outside the text); a dotted name the
     code never calls is refused; ``constants`` is ``"symbolic"`` (a top-level constant stays a
     free name, its value recorded) or ``"inline"`` (its value replaces it,
-    recorded). Raises :class:`~quorlin.ExtractionRefused` with the rule, line
-    and column of the first construct no rule reads.
+    recorded). ``preconditions`` names the calls that only check their
+    arguments (``_check_reg_targets``, by name or dotted name): a statement
+    calling one is skipped, and an assignment from one leaves each target
+    naming an argument as that argument (PRECONDITION); ``present`` names
+    the optional parameters (a None default the function tests or passes as
+    weights) the caller gives, each other read as omitted
+    (OPTIONAL_ARGUMENT). Raises :class:`~quorlin.ExtractionRefused` with the
+    rule, line and column of the first construct no rule reads.
 
     >>> e = quorlin.extract('''
     ... def mean(x):
@@ -144,6 +162,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     if not all(isinstance(name, str) for name in names):
         raise TypeError("functions must name each function as a str")
     _check_dotted(names)
+    checks, optional = _names(preconditions, "preconditions"), _names(present, "present")
     if entry is not None and not isinstance(entry, str):
         raise TypeError(f"entry must be a str or None, not {type(entry).__name__}")
     text, own_name = _source_of(func_or_source)
@@ -170,8 +189,12 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     except (RecursionError, MemoryError) as error:
         raise _refusal("TOO_LARGE", f"the text nests too deeply to be parsed ({type(error).__name__})") from None
     try:
-        reader = Reader(tree, source, entry, names, constants, _places)
+        reader = Reader(tree, source, entry, names, constants, _places, checks, optional)
         result, parameters = reader.read()
+        if set(optional) - reader.optional:
+            raise ValueError(f"present= names {', '.join(sorted(set(optional) - reader.optional))}, which is no "
+                             "parameter with a None default that the function tests (p is None) or passes as "
+                             "weights")
         reader.check_size(result)
         reader.check_nesting(result)
         unused = sorted(reader.dotted - reader.called)

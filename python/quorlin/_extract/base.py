@@ -16,7 +16,7 @@ import sys
 from typing import TYPE_CHECKING, Any, Callable, Dict, List, Optional, Sequence, Set, Tuple, Union
 
 from .ir import _flatten_chains, _Inliner, _inlined_size, _Nesting, _node
-from .records import IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Value
+from .records import IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Unbound, _Value
 from .rules import RULES
 from .source import _Source
 from .syntax import _construct, _Names
@@ -33,8 +33,20 @@ class ReaderBase:
     rebound: Set[str]
 
     def __init__(self, tree: ast.Module, source: _Source, entry: Optional[str], functions: Sequence[str],
-                 constants: str, places: bool = False) -> None:
+                 constants: str, places: bool = False, preconditions: Sequence[str] = (),
+                 present: Sequence[str] = ()) -> None:
         self.source = source
+        # The calls named as checking their arguments only, the optional
+        # parameters a caller names, those the function may be called
+        # without (set when its signature is read) and the value of each
+        # omitted.
+        self.preconditions = frozenset(preconditions)
+        self.present = frozenset(present)
+        self.optional: Set[str] = set()
+        self.omitted: Dict[str, _Unbound] = {}
+        # The names the function binds once to the array namespace of its
+        # arguments, read as NumPy.
+        self.namespaces: Set[str] = set()
         # Whether each arithmetic operation and call records where the code
         # writes it ("source_span"), for the floating-point bound's
         # contributors; the formula compared never carries them.
@@ -96,6 +108,36 @@ class ReaderBase:
         # family that calls it, so that no module imports one importing it.
 
         def top_level(self, tree: ast.Module) -> None:  # function
+            ...
+
+        def precondition_callee(self, node: ast.AST) -> Optional[str]:  # validation
+            ...
+
+        def precondition(self, statement: ast.stmt, call: ast.Call, targets: Sequence[ast.expr],
+                         env: Dict[str, _Value]) -> None:  # validation
+            ...
+
+        def array_namespaces(self, function: ast.FunctionDef) -> Set[str]:  # validation
+            ...
+
+        def array_namespace(self, statement: ast.Assign, env: Dict[str, _Value]) -> bool:  # validation
+            ...
+
+        def optional_parameters(self, function: ast.FunctionDef,
+                                defaults: Dict[str, ast.expr]) -> Set[str]:  # validation
+            ...
+
+        def optional_argument(self, parameter: ast.arg, default: ast.expr,
+                              env: Dict[str, _Value]) -> bool:  # validation
+            ...
+
+        def branch_taken(self, test: ast.AST, env: Dict[str, _Value]) -> Optional[bool]:  # validation
+            ...
+
+        def is_omitted(self, node: ast.AST, env: Dict[str, _Value]) -> bool:  # validation
+            ...
+
+        def plain_keyword(self, keyword: ast.keyword) -> bool:  # validation
             ...
 
         def entry_function(self, tree: ast.Module, entry: Optional[str]) -> ast.FunctionDef:  # function

@@ -28,7 +28,7 @@ from .ir import _call, _constant, _node
 from .loops import ITERABLES
 from .names import _Binding, _imported_as, _paper_name
 from .records import MAX_DEPTH, MAX_EXPANSION, _Array, _Refusal, _Scalar, _Value
-from .reductions import REDUCTIONS
+from .reductions import ARRAY_CONVERSIONS, REDUCTIONS
 from .refusals import EFFECTS, _has_effect
 
 #: How a row reads a call: (reader, the call, the names bound, the callee,
@@ -171,6 +171,16 @@ def _conversion(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: s
     return reader.sub(node.args[0], env)
 
 
+def _array_conversion(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    """``np.asarray(x)``: x itself, an array (``dtype=float`` read)."""
+    reader.no_unpacking(node)
+    for keyword in node.keywords:
+        if keyword.arg != "dtype" or not reader.plain_keyword(keyword):
+            raise _Refusal("UNSUPPORTED", keyword, f"{reader.code(node)} passes {keyword.arg}=",
+                           "convert with dtype=float or no keyword")
+    return _conversion(reader, node, env, callee, rule)
+
+
 def _reduction(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
     return reader.reduction_call(node, env, callee)
 
@@ -215,6 +225,7 @@ CALLS: Dict[str, CallRow] = _table([
     ("sum", CallRow("SUM_CALL", _fold("ADD"))),
     ("math.prod", CallRow("SUM_CALL", _fold("MULTIPLY"))),
     ("float", CallRow("CONVERSION", _conversion)),
+    *((callee, CallRow("CONVERSION", _array_conversion)) for callee in ARRAY_CONVERSIONS),
     *((callee, CallRow(row.rule, _reduction)) for callee, row in REDUCTIONS.items()),
 ])
 

@@ -12,7 +12,7 @@ from typing import TYPE_CHECKING, Dict, FrozenSet, List, Optional, Sequence, Set
 from .base import _MODULES, ReaderBase
 from .ir import _free
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
-from .reductions import ARRAY_METHODS, REDUCTIONS
+from .reductions import ARRAY_CONVERSIONS, ARRAY_METHODS, REDUCTIONS
 from .syntax import _bindings
 
 if TYPE_CHECKING:
@@ -161,11 +161,15 @@ class TopOfText(ReaderBase):
         defaults = dict(zip([a.arg for a in [*arguments.posonlyargs, *arguments.args]][::-1],
                             arguments.defaults[::-1]))
         defaults.update({a.arg: d for a, d in zip(arguments.kwonlyargs, arguments.kw_defaults) if d is not None})
+        self.namespaces = self.array_namespaces(function)
         arrays = self.array_parameters(function, parameters, frozenset({function.name}))
+        self.optional = self.optional_parameters(function, defaults)
         env: Dict[str, _Value] = {}
         for parameter in parameters:
+            if parameter.arg in self.optional and self.optional_argument(parameter, defaults[parameter.arg], env):
+                continue
             name = self.paper_name(parameter.arg, parameter)
-            if parameter.arg in defaults:
+            if parameter.arg in defaults and parameter.arg not in self.optional:
                 default = defaults[parameter.arg]
                 self.decide("DEFAULT_VALUE", default, f"{parameter.arg}'s default {self.code(default)} is not "
                             f"used: {name} stays a free name")
@@ -246,6 +250,13 @@ class TopOfText(ReaderBase):
                         mark(argument)
                     if callee in REDUCTIONS:
                         reduced += [argument for argument in node.args if not isinstance(argument, ast.Name)]
+                if callee in ARRAY_CONVERSIONS:
+                    for argument in node.args:
+                        mark(argument)
+                if callee == "numpy.average":
+                    for keyword in node.keywords:
+                        if keyword.arg == "weights":
+                            mark(keyword.value)
                 if callee in ("zip", "enumerate"):
                     for argument in node.args:
                         mark(argument)

@@ -299,6 +299,8 @@ class Names(ReaderBase):
         if not isinstance(node, ast.Name):
             return None
         head = node.id
+        if parts and head in self.namespaces and (function or self.inlining[-1]) is self.function:
+            return ".".join(["numpy", *reversed(parts)])  # an array namespace read as NumPy
         binding = self.binding(head, function)
         meaning = _imported_as(binding.nodes, head)
         if binding.kind == "other" and meaning is not None:

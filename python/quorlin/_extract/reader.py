@@ -16,8 +16,9 @@ from .operators import Operators
 from .reductions import Reductions
 from .refusals import Refusals
 from .statements import Statements
+from .validation import Validation
 
 
-class Reader(TopOfText, Statements, Loops, Operators, Names, Calls, Reductions, Refusals):
+class Reader(TopOfText, Statements, Loops, Operators, Names, Calls, Reductions, Refusals, Validation):
     """Reads one function of a parsed text into IR, recording decisions and
     collecting the RECONSTRUCT request's parts."""

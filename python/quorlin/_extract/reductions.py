@@ -91,7 +91,14 @@ REDUCTIONS: Dict[str, Reduction] = {
     "numpy.linalg.norm": Reduction("numpy.linalg.norm", (1,), _square, _norm),
     "numpy.trapezoid": _TRAPEZOID,
     "numpy.trapz": _TRAPEZOID,
+    # np.average(a) is the mean; with weights= the weighted mean, read as
+    # the sum of the products over the sum of the weights.
+    "numpy.average": Reduction("numpy.mean", (1,), _element, _mean, keywords=("weights",)),
 }
+
+#: The conversions to an array, read as the value converted (CONVERSION);
+#: what they convert is an array.
+ARRAY_CONVERSIONS = ("numpy.asarray", "numpy.asanyarray", "numpy.array")
 
 #: The methods of an array read as the reductions of the same names.
 ARRAY_METHODS: Dict[str, Reduction] = {method: REDUCTIONS[f"numpy.{method}"]
@@ -116,14 +123,32 @@ class Reductions(ReaderBase):
     def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:
         row = REDUCTIONS[callee]
         self.no_keywords(node, allowed=row.keywords)
+        weights = next((k.value for k in node.keywords if k.arg == "weights"), None)
+        if weights is not None and not self.is_omitted(weights, env):
+            return self.weighted_mean(node, env, weights)
+        if callee == "numpy.average":
+            arguments = [self.sub(argument, env) for argument in node.args]
+            return self.reduction(row, arguments, node)
         arguments = [self.sub(argument, env) for argument in node.args]
         # no_keywords refused a ** argument, the one keyword without a name.
-        keywords = {k.arg: self.sub(k.value, env) for k in node.keywords if k.arg is not None}
+        keywords = {k.arg: self.sub(k.value, env) for k in node.keywords if k.arg in row.keywords}
         return self.reduction(row, arguments, node, keywords)
+
+    def weighted_mean(self, node: ast.Call, env: Dict[str, _Value], weights: ast.expr) -> _Scalar:
+        """``np.average(a, weights=w)``: the sum of w·a over the sum of w."""
+        if len(node.args) != 1:
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} takes one array here", "pass one array")
+        values, w = self.sub(node.args[0], env), self.sub(weights, env)
+        total = self.reduction(REDUCTIONS["numpy.dot"], [values, w], node)
+        # np.average takes as many weights as values: the weights' sum runs
+        # over the values' length, which the products' decision names.
+        if isinstance(values, _Array) and isinstance(w, _Array):
+            w = _Array(w.element, values.length, w.bases, w.text)
+        return _Scalar(_node("Divide", total.ir, self.reduction(REDUCTIONS["numpy.sum"], [w], weights).ir))
 
     def no_keywords(self, node: ast.Call, allowed: Tuple[str, ...] = ()) -> None:
         for keyword in node.keywords:
-            if keyword.arg in allowed:
+            if keyword.arg in allowed or self.plain_keyword(keyword):
                 continue
             rule = "AXIS"
             raise _Refusal(rule, keyword, f"{self.code(node)} passes {keyword.arg}=: the arrays are read as "

@@ -71,7 +71,23 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "natural logarithm", "`log2(x)` read as log(x) / log(2)"),
     ExtractionRule("MATH_CONSTANT", "`math.pi`, `np.pi`, `math.e`, `math.tau`", "π, exp(1), 2·π",
                    "`math.e` read as exp(1)"),
-    ExtractionRule("CONVERSION", "`float(x)`", "x", "`float(x)` read as x", assumption=True),
+    ExtractionRule("CONVERSION", "`float(x)`; `np.asarray(x)`, `np.asanyarray(x)`, `np.array(x)` (with or without "
+                   "`dtype=float`)", "x; what `np.asarray` converts is an array", "`float(x)` read as x",
+                   assumption=True),
+    ExtractionRule("PRECONDITION", "`check(x, y)` as a statement, or `t, x, y = check(x, y, ...)`, where "
+                   "`preconditions=` names check", "nothing: the statement is skipped; a target naming an argument "
+                   "keeps the argument's value, any other is an unknown the formula may not read",
+                   "_check_reg_targets(y_true, y_pred) taken to return its arguments unchanged or raise",
+                   assumption=True),
+    ExtractionRule("ARRAY_NAMESPACE", "`xp = array_namespace(x, y)`, `xp, _ = get_namespace(x, y)`, xp bound no "
+                   "other way", "nothing: xp is NumPy (`xp.mean` is `np.mean`, `xp.asarray` `np.asarray`)",
+                   "xp, the array namespace of array_namespace(y_true, y_pred), read as NumPy", assumption=True),
+    ExtractionRule("OPTIONAL_ARGUMENT", "`def f(y, p, w=None)` where the function tests `w is None` (or `is not "
+                   "None`) or passes `weights=w`", "omitted (not in `present=`): None, an unknown the formula may "
+                   "not read, each `if w is None:` read on its branch and `weights=w` as no weights; in "
+                   "`present=`: a parameter, `if w is None:` read on the other branch",
+                   "sample_weight omitted: None, the branches a caller omitting it takes are read",
+                   assumption=True),
     ExtractionRule("MODULE_CONSTANT", "`C = 0.5` at the top of the text, read by the function, with "
                    "`constants=\"symbolic\"`", "the free name C", "C kept as the free name C (its value in the "
                    "text is 0.5)"),
@@ -99,15 +115,18 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "read as the sum over i from 1 to n"),
     ExtractionRule("INDEX_CONVENTION", "`x[k]`, `x[i, j]`, `x[i][j]`, `x[-1]`",
                    "the paper's 1-based x_{k+1} (IndexedValue); a loop index read as 1-based where it "
-                   "indexes, `x[-1]` as x_{n_x}", "`x[i]` read as x_{i+1}: Python counts from 0, the paper from 1",
+                   "indexes, `x[-1]` as x_{n_x}; in `verify_code`, an array the paper's sums range over from 0, and from 1 "
+                   "nowhere, counted from 0: `x[i]` as x_i", "`x[i]` read as x_{i+1}: Python counts from 0, the paper "
+                   "from 1; x counted from 0, as the paper's sums run: Python's x[0] is the paper's x_0",
                    assumption=True),
     ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`", "the free name n_x", "`len(x)` read as the free name n_x",
                    assumption=True),
     ExtractionRule("NUMPY_REDUCTION", "`np.sum`, `np.mean`, `np.prod`, `np.dot`, `a @ b`, `np.linalg.norm` (2-norm), "
-                   "`np.trapezoid`, `np.trapz`, `x.sum()`, `x.mean()`, `x.prod()`, `x.dot(y)`, on arrays and their "
-                   "elementwise expressions",
+                   "`np.trapezoid`, `np.trapz`, `np.average` (with or without `weights=`), `x.sum()`, `x.mean()`, "
+                   "`x.prod()`, `x.dot(y)`, on arrays and their elementwise expressions",
                    "a provider projection whose target is the sum (mean, product, dot product, 2-norm, trapezoid "
-                   "sum) over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY",
+                   "sum) over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY; `np.average(a, weights=w)` the sum of w·a "
+                   "over the sum of w",
                    "the arrays read as one-dimensional and of equal length n_x", assumption=True),
     ExtractionRule("ARRAY_PARAMETER", "a parameter indexed, measured with `len`, iterated, reduced by NumPy "
                    "by name, an operand of `@`, or annotated `np.ndarray`, `list`, `Sequence`...; the one "
@@ -186,9 +205,11 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    instead="give the other value a name of its own"),
     ExtractionRule("SLICE", "`x[1:]`, `x[::2]`", "—", "refused: a slice's shape is not known", refusal=True,
                    instead="index the elements or sum over a range"),
-    ExtractionRule("AXIS", "`axis=` and other keywords of a NumPy reduction", "—",
+    ExtractionRule("AXIS", "`axis=` and other keywords of a NumPy reduction, but `axis=0` (or -1, None), "
+                   "`keepdims=False` and `dtype=float`, which are read", "—",
                    "refused: the arrays are read as one-dimensional", refusal=True,
-                   instead="reduce a one-dimensional array, or write the sum over the axis as a loop"),
+                   instead="reduce a one-dimensional array (leave the keyword out, or write `axis=0`), or write the "
+                   "sum over the axis as a loop"),
     ExtractionRule("ARRAY_RESULT", "a function returning an array, a tuple or a list", "—",
                    "refused: a formula's value is one number", refusal=True,
                    instead="verify one element or a reduction, as a function of its own"),

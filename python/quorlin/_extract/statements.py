@@ -37,6 +37,11 @@ class Statements(ReaderBase):
                 if statement.value is None:
                     raise _Refusal("NO_RETURN", statement, "return without a value", "return the formula's value")
                 return self.result(statement.value, env)
+            if isinstance(statement, ast.If) and (taken := self.branch_taken(statement.test, env)) is not None:
+                # A test of an optional parameter: the caller's branch, read
+                # in place of the if.
+                rest = ((statements, at + 1),) + after
+                return self.block(statement.body if taken else statement.orelse, env, owner, needs_return, 0, rest)
             if isinstance(statement, ast.If):
                 if _returns(statement.body) or _returns(statement.orelse):
                     if not needs_return:
@@ -95,6 +100,11 @@ class Statements(ReaderBase):
 
     def statement_Assign(self, statement: ast.Assign, env: Dict[str, _Value]) -> None:
         value = statement.value
+        if isinstance(value, ast.Call) and self.precondition_callee(value) is not None:
+            self.precondition(statement, value, statement.targets, env)
+            return
+        if self.array_namespace(statement, env):
+            return
         for target in statement.targets:
             if isinstance(target, ast.Tuple) and isinstance(value, ast.Tuple) and \
                     len(target.elts) == len(value.elts) and len(statement.targets) == 1:
@@ -124,6 +134,9 @@ class Statements(ReaderBase):
 
     def statement_Expr(self, statement: ast.Expr, env: Dict[str, _Value]) -> None:
         value = statement.value
+        if isinstance(value, ast.Call) and self.precondition_callee(value) is not None:
+            self.precondition(statement, value, (), env)
+            return
         if isinstance(value, ast.Call):
             callee = self.qualified(value.func)
             if callee is not None and _has_effect(callee):

@@ -70,7 +70,7 @@ def _names_of(value: Union[str, Iterable[str], None], what: str) -> List[str]:
 
 def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = (),
                functions: Union[str, Iterable[str]] = (), names: Optional[Mapping[str, str]] = None,
-               ctx: Optional["Context"] = None) -> PaperFormula:
+               ctx: Optional["Context"] = None, _code_names: Iterable[str] = ()) -> PaperFormula:
     """Reads TeX as a paper writes it under the readings named, and only
     those: :func:`~quorlin.paper_tex`, then each place a named reading
     applies to (docs/tex.md#readings-of-paper-tex), then the library's
@@ -128,12 +128,17 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
             raise PaperTexRefused("PAPER_TEX_REFUSED: " + refused.reason) from None
     read_tex, rewrites = paper_tex(tex)
     spans = _Spans(tex, read_tex, rewrites)
-    return _with_context(ctx, functools.partial(_read, tex, read_tex, rewrites, spans, set(named), set(stated), names))
+    # The names of the code verify_code compares with (private): a run of
+    # letters spelling one of them is that name.
+    code_names = set(_code_names)
+    return _with_context(ctx, functools.partial(_read, tex, read_tex, rewrites, spans, set(named), set(stated), names,
+                                                code_names=code_names))
 
 
 def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Spans, readings: Set[str],
-          functions: Set[str], names: Mapping[str, str], ctx: "Context") -> PaperFormula:
+          functions: Set[str], names: Mapping[str, str], ctx: "Context", code_names: Set[str]) -> PaperFormula:
     reader = Reader(read_tex, readings, functions, names)
+    reader.code_names = code_names
     library = _Library(ctx)
     try:
         reader.marker = _marker(read_tex)

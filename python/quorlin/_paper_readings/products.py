@@ -6,7 +6,9 @@ way."""
 
 from __future__ import annotations
 
-from .syntax import _Chain, _Func, _Group, _Let, _Name, _Neg, _Node, _Num, _Postfix
+from typing import List, Optional, Tuple
+
+from .syntax import _Chain, _Func, _Group, _Let, _Name, _Neg, _Node, _node, _Num, _Postfix
 from .tokens import _Refused
 from .writer import Writer
 
@@ -32,6 +34,11 @@ class Products(Writer):
     """Chains of factors."""
 
     def write_chain(self, node: _Chain) -> None:
+        merged = self.letter_runs(node)
+        if not isinstance(merged, _Chain):
+            self.write(merged)
+            return
+        node = merged
         kinds = [op[0] for op in node.ops]
         implicit = "juxt" in kinds
         dot = "cdot" in kinds or "times" in kinds
@@ -60,6 +67,73 @@ class Products(Writer):
                                                     "formula read for one element")
         if implicit:
             self.entry("IMPLICIT_PRODUCT", node, became)
+
+    def letter_runs(self, node: _Chain) -> _Node:
+        """The chain with each run of letters written together (``llf``,
+        ``values_t``) that is read as one name made that name: a name of the
+        code verified against (NAME_FROM_CODE), or any run under
+        LETTER_RUN_NAME named without IMPLICIT_PRODUCT; with neither named a
+        run is a product or a name, which the need says. The chain as it
+        stands where no run is one name; the one name where the chain was
+        that run."""
+        factors: List[_Node] = []
+        ops: List[Tuple[str, int, int]] = []
+        at = 0
+        while at < len(node.factors):
+            end = at
+            while end + 1 < len(node.factors) and self.bare_letter(node.factors[end]) and \
+                    node.ops[end][0] == "juxt" and node.factors[end].end == node.factors[end + 1].start and \
+                    (self.bare_letter(node.factors[end + 1]) or self.scripted_letter(node.factors[end + 1])):
+                end += 1
+                if not self.bare_letter(node.factors[end]):
+                    break
+            run = node.factors[at:end + 1]
+            name = self.run_name(run) if len(run) > 1 else None
+            if at:
+                ops.append(node.ops[at - 1])
+            if name is None:
+                factors += run
+                ops += node.ops[at:end]
+            else:
+                factors.append(name)
+            at = end + 1
+        if len(factors) == len(node.factors):
+            return node
+        if len(factors) == 1:
+            return factors[0]
+        return _node(_Chain, node.start, node.end, factors=factors, ops=ops)
+
+    def bare_letter(self, node: _Node) -> bool:
+        return isinstance(node, _Let) and node.char.isascii() and node.char.isalpha()
+
+    def scripted_letter(self, node: _Node) -> bool:
+        return isinstance(node, _Postfix) and self.bare_letter(node.base) and not node.primes and not node.fact
+
+    def run_name(self, run: List[_Node]) -> Optional[_Node]:
+        """A run of letters as one name, where it is read so; None where
+        its letters stand side by side, a product."""
+        last = run[-1]
+        letters = [n for n in run[:-1]] + [last.base if isinstance(last, _Postfix) else last]
+        word = "".join(n.char for n in letters if isinstance(n, _Let))
+        start, end = run[0].start, letters[-1].end
+        if word in self.code_names:
+            reading = "NAME_FROM_CODE"
+        elif any(n.char in self.scope for n in letters if isinstance(n, _Let)):
+            return None  # a binder's index among the letters: a product, as they stand
+        elif self.given("LETTER_RUN_NAME") and not self.given("IMPLICIT_PRODUCT"):
+            reading = "LETTER_RUN_NAME"
+        elif self.given("IMPLICIT_PRODUCT"):
+            return None
+        else:
+            self.decide(_node(_Name, start, end, name=word, raw=word), ("IMPLICIT_PRODUCT", "LETTER_RUN_NAME"),
+                        "letters written together (a product or one name)")
+            return None
+        name = _node(_Name, start, end, name=word, raw=word)
+        self.entry(reading, name, f"the name {word}" + (", one name of the code" if reading == "NAME_FROM_CODE"
+                                                        else ""))
+        if isinstance(last, _Postfix):
+            return _node(_Postfix, start, last.end, base=name, sub=last.sub, primes=0, sup=last.sup, fact=False)
+        return name
 
     def check_side_by_side(self, node: _Chain, index: int, factor: _Node) -> None:
         previous = node.factors[index - 1]

@@ -50,6 +50,11 @@ READINGS: Tuple[Reading, ...] = (
             r"a factor side by side after `/` (`a/b c`), a number after a factor (`x 2`), a factor after an "
             r"unparenthesized function argument (`\sin x y`), a name with a superscript before `(` "
             r"(`f^{-1}(x)`), a run of letters spelling a function (`sin x`)"),
+    Reading("LETTER_RUN_NAME", r"`llf`, `rate`, `values_t`: letters written together", r"one name: `\mathrm{llf}`, "
+            r"`\mathrm{values}_t`; named with IMPLICIT_PRODUCT, the product of the letters, but in "
+            r"`verify_code`, where a run spelling a name of the code is that name (NAME_FROM_CODE) whatever is named",
+            "letters written together spell one name", "the run", "a run that spells a function (`sin x`)",
+            common=False),
     Reading("DOT_PRODUCT_SCALAR", r"`a \cdot b`, `a \times b`", "`a·b`",
             r"`\cdot` and `\times` stand between scalars", "—", "`*`"),
     Reading("ELEMENTWISE_PRODUCT", r"`m \odot x`, `\frac{m \odot x}{1-p}`, `(1 - z_t) \odot h_{t-1}`",

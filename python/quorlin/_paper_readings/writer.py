@@ -87,6 +87,9 @@ class Writer:
         self.readings = readings
         self.functions = functions
         self.names = names
+        # The names of the code a formula is verified against: a run of
+        # letters spelling one is read as that name (NAME_FROM_CODE).
+        self.code_names: Set[str] = set()
         self.needs: List[_Need] = []
         self.entries: List[Tuple[str, int, int, str]] = []
         self.produced: Set[str] = set()
