@@ -61,7 +61,7 @@ const std::array<Named<Operation>, 26> kOperations = {{
 
 // The lower-case names a FunctionCall may carry, and the operation each one
 // is evaluated as.
-const std::array<Named<Operation>, 18> kCallableFunctions = {{
+const std::array<Named<Operation>, 27> kCallableFunctions = {{
     {ir::function::abs, Operation::Abs},
     {ir::function::sqrt, Operation::Sqrt},
     {ir::function::exp, Operation::Exp},
@@ -80,6 +80,15 @@ const std::array<Named<Operation>, 18> kCallableFunctions = {{
     {ir::function::erfc, Operation::Erfc},
     {ir::function::gamma, Operation::Gamma},
     {ir::function::lgamma, Operation::LogGamma},
+    {ir::function::asin, Operation::Asin},
+    {ir::function::acos, Operation::Acos},
+    {ir::function::atan, Operation::Atan},
+    {ir::function::atan2, Operation::Atan2},
+    {ir::function::asinh, Operation::Asinh},
+    {ir::function::acosh, Operation::Acosh},
+    {ir::function::atanh, Operation::Atanh},
+    {ir::function::cbrt, Operation::Cbrt},
+    {ir::function::factorial, Operation::Factorial},
 }};
 
 const std::array<Named<Comparison>, 6> kComparisons = {{
@@ -118,7 +127,8 @@ bool is_two_operand(Operation operation) {
     case Operation::Divide:
     case Operation::Power:
     case Operation::Minimum:
-    case Operation::Maximum: return true;
+    case Operation::Maximum:
+    case Operation::Atan2: return true;
     default: return false;
   }
 }
@@ -142,7 +152,15 @@ bool is_named_function(Operation operation) {
     case Operation::Erf:
     case Operation::Erfc:
     case Operation::Gamma:
-    case Operation::LogGamma: return true;
+    case Operation::LogGamma:
+    case Operation::Asin:
+    case Operation::Acos:
+    case Operation::Atan:
+    case Operation::Asinh:
+    case Operation::Acosh:
+    case Operation::Atanh:
+    case Operation::Cbrt:
+    case Operation::Factorial: return true;
     default: return false;
   }
 }
