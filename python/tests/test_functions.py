@@ -246,3 +246,35 @@ def test_the_maximum_of_an_array_reads_with_its_decision_and_shows_as_a_maximum(
     extraction = quorlin.extract(LOGSUMEXP)
     assert any(d.rule == "NUMPY_EXTREMUM" and "at least one element" in d.text for d in extraction.decisions)
     assert r"\max_{" in quorlin.Formula.from_ir(extraction.ir, ctx=ctx).to_tex()
+
+
+@pytest.mark.parametrize("theory, implementation, status, where", [
+    # atan2 is atan(y/x) only where x > 0, and atan(y/x) + pi only where x < 0 and y >= 0.
+    (r"\operatorname{atan2}(y, x)", r"\operatorname{atan}(y / x)", DIVERGED, lambda p: p["x"] < 0),
+    (r"\operatorname{atan2}(y, x)", r"\operatorname{atan}(y / x) + \pi", DIVERGED,
+     lambda p: p["x"] > 0 or p["y"] < 0),
+    (r"\operatorname{cbrt}(x)^3", "x", UNRESOLVED, None),
+    (r"\operatorname{cbrt}(x)^3", "-x", DIVERGED, lambda p: True),
+    (r"\operatorname{factorial}(n)", r"\operatorname{gamma}(n + 1)", UNRESOLVED, None),
+    (r"\operatorname{asin}(x)", r"\operatorname{acos}(x)", DIVERGED, lambda p: abs(p["x"]) <= 1),
+    (r"\operatorname{atanh}(x)", r"\operatorname{asinh}(x)", DIVERGED, lambda p: abs(p["x"]) < 1),
+])
+def test_the_enclosures_tell_functions_apart_only_where_they_differ(ctx, theory, implementation, status, where):
+    result = ctx.verify_pair(theory, implementation)
+    assert result.status.name == status, result
+    if where is not None:
+        point = next(e for e in result.evidence if e["kind"] == "POINT_EVALUATION_WITNESS")["point"]
+        assert where({name: float(value) for name, value in point.items()}), point
+
+
+def test_the_real_cube_root_is_never_a_power_of_a_third(ctx):
+    theory = quorlin.extract("import math\ndef f(x):\n    return math.cbrt(x)\n").ir
+    # x ** (1/3) has no real value where x < 0, so no point there is a witness.
+    assert ctx.verify_code(theory, "def f(x):\n    return x ** (1/3)\n").status.name == UNRESOLVED
+
+
+def test_a_function_without_an_accuracy_row_leaves_no_bound_naming_it(ctx):
+    right = "import math\ndef f(x):\n    return math.cbrt(x)\n"
+    result = ctx.verify_code(quorlin.extract(right).ir, right, ranges={"x": [0.1, 0.5]})
+    assert result.status.name == EXACT
+    assert "cbrt" in result.error["parameters"]["reason"]
