@@ -278,3 +278,22 @@ def test_a_function_without_an_accuracy_row_leaves_no_bound_naming_it(ctx):
     result = ctx.verify_code(quorlin.extract(right).ir, right, ranges={"x": [0.1, 0.5]})
     assert result.status.name == EXACT
     assert "cbrt" in result.error["parameters"]["reason"]
+
+
+@pytest.mark.parametrize("callee", sorted(c for c in _functions.BY_CALLEE if not c.startswith(("numpy.", "scipy."))))
+def test_a_math_function_of_an_array_is_refused_with_a_callee_that_reads(callee):
+    row = _functions.BY_CALLEE[callee]
+    arguments = ", ".join(["x"] + ["a", "b"][:row.arity - 1])
+    text = (f"import math\nimport numpy as np\ndef f(x: np.ndarray, a: float, b: float):\n"
+            f"    return np.sum({callee}({arguments}))\n")
+    try:
+        quorlin.extract(text)
+        return  # read elementwise already
+    except ExtractionRefused as refused:
+        instead = refused.instead
+    offered = [word.strip(",") for word in instead.split() if word.startswith(("np.", "scipy."))]
+    offered = [name for name in offered if name != "np.exp)"] or (
+        [f"np.{callee.rpartition('.')[2]}"] if "same name" in instead else [])
+    assert offered or "index the array" in instead, instead
+    for name in offered:
+        quorlin.extract(text.replace(f"{callee}(", f"{name}("))
