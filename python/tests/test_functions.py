@@ -173,12 +173,14 @@ def test_a_slip_in_a_poisson_or_binomial_pmf_is_found_at_whole_numbers(ctx, theo
     ("np.logaddexp(a, b)", "np.logaddexp(a, 2 * b)"),
     ("math.cbrt(x) ** 3", "math.cbrt(x) ** 2"),
     ("math.fsum(v)", "math.fsum(v) + v[0]"),
+    ("math.hypot(x, a, b)", "math.hypot(x, a)"),
 ])
 def test_numpy_as_written_reads_and_a_slip_diverges(ctx, right, slip):
     def text(body):
         return f"import math\nimport numpy as np\ndef f(x, a, b, v: np.ndarray):\n    return {body}\n"
     reference = {"np.clip(x, a, b)": "min(max(x, a), b)", "np.logaddexp(a, b)": "math.log(math.exp(a) + math.exp(b))",
-                 "math.cbrt(x) ** 3": "math.cbrt(x) ** 3", "math.fsum(v)": "sum(v)"}[right]
+                 "math.cbrt(x) ** 3": "math.cbrt(x) ** 3", "math.fsum(v)": "sum(v)",
+                 "math.hypot(x, a, b)": "math.sqrt(x ** 2 + a ** 2 + b ** 2)"}[right]
     theory = quorlin.extract(text(reference)).ir
     assert quorlin.extract(text(right)).ir == theory
     assert ctx.verify_code(theory, text(slip)).status.name == DIVERGED

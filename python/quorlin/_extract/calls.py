@@ -120,11 +120,18 @@ def _power(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, r
 
 
 def _hypot(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    """hypot(a, b) as √(a² + b²); math.hypot of two or more coordinates
+    (Python 3.8's) as the root of their squares summed left to right."""
     arguments = reader.positional(node, env)
-    reader.arity(node, arguments, 2)
-    return reader.apply(lambda a, b: _Scalar(_call("sqrt", _node("Add", _node("Power", a.ir, _constant(2)),
-                                                               _node("Power", b.ir, _constant(2))))),
-                        arguments, node, callee.startswith("numpy."))
+    if callee.startswith("numpy.") or len(arguments) < 2:
+        reader.arity(node, arguments, 2)
+
+    def length(*coordinates: _Scalar) -> _Scalar:
+        total = _node("Power", coordinates[0].ir, _constant(2))
+        for coordinate in coordinates[1:]:
+            total = _node("Add", total, _node("Power", coordinate.ir, _constant(2)))
+        return _Scalar(_call("sqrt", total))
+    return reader.apply(length, arguments, node, callee.startswith("numpy."))
 
 
 def _extremum(op: str) -> Read:

@@ -60,8 +60,9 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "the FunctionCall of the same name (`gammaln` lgamma; NumPy's `arcsin`, `arctan2`... asin, "
                    "atan2...; `cbrt` the real cube root, negative for a negative operand; `factorial` n! of a whole "
                    "number n ≥ 0, the function the paper reading FACTORIAL_CALL writes of `n!`); `square(x)` x², "
-                   "`pow`/`power` Power, `hypot(a, b)` √(a²+b²), `min`/`max` Minimum/Maximum, `clip(x, a, b)` "
-                   "min(max(x, a), b), `logaddexp(a, b)` log(exp(a) + exp(b))", "—"),
+                   "`pow`/`power` Power, `hypot(a, b)` √(a²+b²) (`math.hypot` of more coordinates the root of "
+                   "their squares' sum), `min`/`max` Minimum/Maximum, `clip(x, a, b)` min(max(x, a), b), "
+                   "`logaddexp(a, b)` log(exp(a) + exp(b))", "—"),
     ExtractionRule("BINOMIAL", "`math.comb(n, k)`, `scipy.special.comb`, `scipy.special.binom`",
                    "factorial(n) / (factorial(k)·factorial(n - k)), as the paper reading BINOMIAL reads "
                    "`\\binom{n}{k}`", "`math.comb(n, k)` read as n! / (k!·(n - k)!): n and k whole numbers, k at "
