@@ -255,6 +255,11 @@ def test_the_maximum_of_an_array_reads_with_its_decision_and_shows_as_a_maximum(
     (r"\operatorname{atan2}(y, x)", r"\operatorname{atan}(y / x)", DIVERGED, lambda p: p["x"] < 0),
     (r"\operatorname{atan2}(y, x)", r"\operatorname{atan}(y / x) + \pi", DIVERGED,
      lambda p: p["x"] > 0 or p["y"] < 0),
+    # sin(π) is known only between bounds around 0: on the negative x-axis,
+    # where atan2 jumps from -π to π, and at the origin nothing is decided.
+    (r"\operatorname{atan2}(\sin(\pi), -x^2 - 1)", r"\pi", UNRESOLVED, None),
+    (r"\operatorname{atan2}(\sin(\pi)·y, \sin(\pi)·x)", "0", UNRESOLVED, None),
+    (r"\operatorname{atan2}(\sin(\pi), x)", r"\pi", DIVERGED, lambda p: p["x"] > 0),
     (r"\operatorname{cbrt}(x)^3", "x", UNRESOLVED, None),
     (r"\operatorname{cbrt}(x)^3", "-x", DIVERGED, lambda p: True),
     (r"\operatorname{factorial}(n)", r"\operatorname{gamma}(n + 1)", UNRESOLVED, None),
