@@ -218,6 +218,9 @@ SOFTMAX = code("""
     ("import numpy as np\ndef lse(x):\n    return np.log(np.sum(np.exp(x)))\n",
      LOGSUMEXP.replace("m + np.log", "np.log"), DIVERGED),
     ("import numpy as np\ndef lse(x):\n    return np.log(np.sum(np.exp(x)))\n",
+     "import numpy as np\ndef lse(x):\n    s = 0.0\n    for i in range(len(x)):\n"
+     "        s += np.exp(x[i] - np.max(x))\n    return np.max(x) + np.log(s)\n", "ALGEBRAIC_EQUALITY"),
+    ("import numpy as np\ndef lse(x):\n    return np.log(np.sum(np.exp(x)))\n",
      LOGSUMEXP.replace("m + np.log", "m - np.log"), DIVERGED),
     ("import numpy as np\ndef sm(z, j):\n    return np.exp(z[j]) / np.sum(np.exp(z))\n", SOFTMAX,
      "ALGEBRAIC_EQUALITY"),
