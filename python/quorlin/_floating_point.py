@@ -6,12 +6,12 @@ records where it is written; the library bounds the rounding error of the
 code's binary64 evaluation against the formula over the box and states the
 bound as the result's error (docs/python.md, "How accurate is my code").
 This module checks the ranges, names the calls no bound is asked for, and
-shows what comes back; it imports nothing of the package, so the core's
-displays and the code verdict both read it.
+shows what comes back; it imports only the table of library functions, so
+the core's displays and the code verdict both read it.
 
-``NOT_AS_COMPUTED`` is the one table of calls the extraction reads as a
-formula the library does not compute them by: a bound over that formula
-would not bound the call, so none is asked for.
+``NOT_AS_COMPUTED`` (the table of library functions' rows read as a formula
+the library does not compute them by): a bound over that formula would not
+bound the call, so none is asked for.
 """
 
 from __future__ import annotations
@@ -20,26 +20,10 @@ import collections.abc
 import math
 import operator
 import sys
-from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Tuple
+from typing import Any, Dict, List, Mapping, Optional
 
+from ._functions import NOT_AS_COMPUTED
 
-class NotAsComputed(NamedTuple):
-    """A call the extraction reads as ``read_as``, while the library
-    computes it otherwise (``how``)."""
-
-    callee: str
-    read_as: str
-    how: str
-
-
-NOT_AS_COMPUTED: Tuple[NotAsComputed, ...] = (
-    NotAsComputed("math.hypot", "sqrt(a**2 + b**2)", "with its own scaling and rounding"),
-    NotAsComputed("numpy.hypot", "sqrt(a**2 + b**2)", "with its own scaling and rounding"),
-    NotAsComputed("math.log2", "log(x) / log(2)", "as one function of its own"),
-    NotAsComputed("math.log10", "log(x) / log(10)", "as one function of its own"),
-    NotAsComputed("numpy.log2", "log(x) / log(2)", "as one function of its own"),
-    NotAsComputed("numpy.log10", "log(x) / log(10)", "as one function of its own"),
-)
 
 #: The number of contributors a Result's repr names.
 SHOWN_CONTRIBUTORS = 1

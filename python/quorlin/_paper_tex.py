@@ -19,6 +19,8 @@ import re
 from dataclasses import dataclass
 from typing import Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
 
+from ._functions import TEX_FUNCTIONS
+
 __all__ = ["paper_tex", "TexRow", "TEX_ROWS", "markdown_table", "hint_for"]
 
 #: Where the page's table stands.
@@ -43,7 +45,7 @@ GREEK: Dict[str, str] = {
 
 # The function commands the reader reads, with \ln, which paper_tex writes as
 # \log: after one of them, \left( ... \right) is the call's parentheses.
-FUNCTIONS = frozenset({"sin", "cos", "tan", "exp", "log", "sinh", "cosh", "tanh", "ln"})
+FUNCTIONS = TEX_FUNCTIONS | {"ln"}
 
 # Each command paper_tex rewrites: as written, what replaces it, and whether
 # that is a letter.

@@ -424,7 +424,7 @@ INSTEAD = [
     ("def f(x):\n    return g(x)", {}, "UNKNOWN_CALL", "name it in functions=['g'] to read it as an opaque function"),
     ("def f(k):\n    return factorial(k)", {}, "UNKNOWN_CALL",
      "`from math import factorial` in the text read, or functions=['math.factorial'], reads it as math.factorial "
-     "(or scipy.special.factorial) by its row of the rules; functions=['factorial'] reads it as an opaque function"),
+     "(or scipy.special.factorial) by its row of the rules"),
     ("import numpy as np\ndef f(x):\n    return np.std(x)", {}, "UNKNOWN_CALL",
      "write np.sqrt(np.mean((x - np.mean(x)) ** 2)), the standard deviation np.std computes (ddof=0)"),
     ("def f(x):\n    return sp.erf(x)", {}, "UNKNOWN_CALL", "name it in functions=['sp.erf'] to read it as the opaque "

@@ -19,7 +19,7 @@ from fractions import Fraction
 import pytest
 import quorlin
 from conftest import SOURCE_DIR
-from quorlin import _floating_point
+from quorlin import _floating_point, _functions
 
 
 def code(text):
@@ -264,7 +264,7 @@ def test_the_table_of_calls_not_computed_as_read_names_calls_the_extraction_read
     for row in _floating_point.NOT_AS_COMPUTED:
         module, name = row.callee.rsplit(".", 1)
         alias = "np" if module == "numpy" else module
-        arguments = "a, b" if name == "hypot" else "a"
+        arguments = ", ".join("ab"[:_functions.BY_CALLEE[row.callee].arity])
         text = f"import {module}{' as np' if module == 'numpy' else ''}\ndef f(a, b):\n    return {alias}.{name}({arguments})\n"
         reason = _floating_point.not_as_computed(quorlin.extract(text, _places=True).ir)
         assert reason is not None and f"calls {row.callee}," in reason, row

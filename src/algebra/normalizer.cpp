@@ -237,11 +237,37 @@ Fraction Normalizer::power_node(const json::Object& node, const json::Value& val
   return real_power(base, exponent, value);
 }
 
+namespace {
+
+// The functions a call of which is read through named_function, by the
+// identities and domains it knows of them. The evaluator's other functions
+// (the inverse trigonometric and hyperbolic ones, the cube root, the
+// factorial) are atoms of their name and operands, as any other call is.
+bool has_identities(function::evaluation::Operation operation) {
+  using function::evaluation::Operation;
+  switch (operation) {
+    case Operation::Asin:
+    case Operation::Acos:
+    case Operation::Atan:
+    case Operation::Atan2:
+    case Operation::Asinh:
+    case Operation::Acosh:
+    case Operation::Atanh:
+    case Operation::Cbrt:
+    case Operation::Factorial: return false;
+    default: return true;
+  }
+}
+
+}  // namespace
+
 Fraction Normalizer::function_call(const json::Object& node, const json::Value& value) {
   const json::String* name = node.find_string(member::name);
   if (name == nullptr) throw Unreadable{};
   const std::optional<Operation> named = function::evaluation::callable_function(*name);
-  if (named && !function::evaluation::has_unread_operands(node)) return named_function(node, value, *named, *name);
+  if (named && has_identities(*named) && !function::evaluation::has_unread_operands(node)) {
+    return named_function(node, value, *named, *name);
+  }
   const json::Value* args = node.find(member::args);
   const json::Array* list = args != nullptr ? args->if_array() : nullptr;
   if (list == nullptr) throw Unreadable{};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -413,6 +414,68 @@ Number gamma_number(Elementary f, const Number& x) {
   return between(least, std::fmax(at(f, lower).upper, at(f, upper).upper));
 }
 
+// ---- Inverse functions, the cube root and the factorial -------------------
+
+// asin (increasing) or acos (decreasing) over [-1, 1]: no value past it, and
+// bounds reaching past it decide nothing.
+Number within_unit(Elementary f, const Number& x, bool increases) {
+  if (x.upper() < -1 || x.lower() > 1) throw no_real_value();
+  if (!(x.lower() >= -1 && x.upper() <= 1)) throw unbounded();
+  return increases ? increasing(f, x) : decreasing(f, x);
+}
+
+// The real cube root, negative for a negative operand: exact for the cube of
+// a rational whose numerator and denominator are below 2^53.
+Number cube_root(const Number& x) {
+  if (x.exact()) {
+    const auto root_of = [](const Integer& n) -> std::optional<Integer> {
+      if (boost::multiprecision::abs(n) >= (Integer(1) << 53)) return std::nullopt;
+      const Integer root(static_cast<std::int64_t>(std::llround(std::cbrt(n.convert_to<double>()))));
+      if (root * root * root == n) return root;
+      return std::nullopt;
+    };
+    const std::optional<Integer> top = root_of(boost::multiprecision::numerator(*x.exact()));
+    const std::optional<Integer> bottom = root_of(boost::multiprecision::denominator(*x.exact()));
+    if (top && bottom) return exactly(Rational(*top, *bottom));
+  }
+  return increasing(Elementary::Cbrt, x);
+}
+
+// n! of a whole number n not below zero, exactly while it stays within the
+// exact range and as Γ(n + 1) beyond; no value elsewhere, as Python's
+// math.factorial raises there. Bounds that hold more than one number decide
+// nothing.
+Number factorial_number(const Number& x) {
+  if (!x.exact()) throw unbounded();
+  const Rational& n = *x.exact();
+  if (n < 0 || boost::multiprecision::denominator(n) != 1) throw no_real_value();
+  if (n <= kLargestExactFactorialArgument) {
+    Integer factorial = 1;
+    for (int k = 2; k <= n; ++k) factorial *= k;
+    return exactly(Rational(factorial));
+  }
+  return gamma_number(Elementary::Gamma, exactly(n + 1));
+}
+
+// atan2(y, x): over bounds that hold neither the origin nor points either
+// side of the ray of negative x, where the angle jumps from -pi to pi, the
+// angle is continuous and its extremes over the box are at its corners.
+Number angle(const Number& y, const Number& x) {
+  const bool y_holds_zero = y.lower() <= 0 && y.upper() >= 0;
+  if (y_holds_zero && x.lower() <= 0 && (x.upper() >= 0 || y.lower() < 0)) throw unbounded();
+  if (y.exact() && *y.exact() == 0 && x.lower() > 0) return exactly(Rational(0));
+  double lowest = kInfinity;
+  double highest = -kInfinity;
+  for (double ordinate : distinct_ends(y)) {
+    for (double abscissa : distinct_ends(x)) {
+      const analysis::Interval corner = interval::atan2_bounds(ordinate, abscissa);
+      lowest = std::min(lowest, corner.lower);
+      highest = std::max(highest, corner.upper);
+    }
+  }
+  return between(lowest, highest);
+}
+
 // ---- Functions of one operand ------------------------------------------
 
 Number one_operand(Operation operation, const Number& x) {
@@ -429,7 +492,13 @@ Number one_operand(Operation operation, const Number& x) {
       case Operation::Tanh:
       case Operation::Log1p:
       case Operation::Expm1:
-      case Operation::Erf: return x;
+      case Operation::Erf:
+      case Operation::Asin:
+      case Operation::Atan:
+      case Operation::Asinh:
+      case Operation::Atanh:
+      case Operation::Cbrt: return x;
+      case Operation::Factorial: return one();
       default: break;
     }
   }
@@ -463,6 +532,25 @@ Number one_operand(Operation operation, const Number& x) {
     case Operation::Erfc: return decreasing(Elementary::Erfc, x);
     case Operation::Gamma: return gamma_number(Elementary::Gamma, x);
     case Operation::LogGamma: return gamma_number(Elementary::LogAbsGamma, x);
+    case Operation::Asin: return within_unit(Elementary::Asin, x, true);
+    case Operation::Acos:
+      if (x.exact() && *x.exact() == 1) return exactly(Rational(0));
+      return within_unit(Elementary::Acos, x, false);
+    case Operation::Atan: return increasing(Elementary::Atan, x);
+    case Operation::Asinh: return increasing(Elementary::Asinh, x);
+    case Operation::Acosh:
+      if (x.exact() && *x.exact() == 1) return exactly(Rational(0));
+      if (x.upper() < 1) throw no_real_value();
+      if (!(x.lower() >= 1)) throw unbounded();
+      return increasing(Elementary::Acosh, x);
+    case Operation::Atanh:
+      // Python's math.atanh raises at -1 and 1 too.
+      if (x.exact() && boost::multiprecision::abs(*x.exact()) >= 1) throw no_real_value();
+      if (x.lower() > -1 && x.upper() < 1) return increasing(Elementary::Atanh, x);
+      if (x.upper() < -1 || x.lower() > 1) throw no_real_value();
+      throw unbounded();
+    case Operation::Cbrt: return cube_root(x);
+    case Operation::Factorial: return factorial_number(x);
     default: throw unbounded();
   }
 }
@@ -474,9 +562,18 @@ std::size_t extra_units(Operation operation) {
     case Operation::Log1p:
     case Operation::Expm1:
     case Operation::Erf:
-    case Operation::Erfc: return kSpecialFunctionUnits;
+    case Operation::Erfc:
+    case Operation::Asin:
+    case Operation::Acos:
+    case Operation::Atan:
+    case Operation::Asinh:
+    case Operation::Acosh:
+    case Operation::Atanh:
+    case Operation::Cbrt:
+    case Operation::Atan2: return kSpecialFunctionUnits;
     case Operation::Gamma:
-    case Operation::LogGamma: return kGammaFunctionUnits;
+    case Operation::LogGamma:
+    case Operation::Factorial: return kGammaFunctionUnits;
     default: return 0;
   }
 }
@@ -487,6 +584,9 @@ std::size_t extra_units(Operation operation) {
 struct Malformed {};
 
 // ---- The evaluation --------------------------------------------------------
+
+// What a binder over an index domain makes of its body's values.
+enum class Fold { Sum, Product, Maximum, Minimum };
 
 class Evaluator {
  public:
@@ -534,7 +634,10 @@ class Evaluator {
     if (const std::optional<Operation> operation = evaluation::operation_named(op)) {
       return evaluate_node(node, *operation, op);
     }
-    if (op == ir::op::FiniteSum || op == ir::op::FiniteProduct) return iterate(node, op == ir::op::FiniteSum);
+    if (op == ir::op::FiniteSum) return iterate(node, Fold::Sum);
+    if (op == ir::op::FiniteProduct) return iterate(node, Fold::Product);
+    if (op == ir::op::FiniteMaximum) return iterate(node, Fold::Maximum);
+    if (op == ir::op::FiniteMinimum) return iterate(node, Fold::Minimum);
     if (op == ir::op::BoundVariable) {
       const json::String* name = node.find_string(member::name);
       if (!name) throw Malformed{};
@@ -656,6 +759,9 @@ class Evaluator {
       case Operation::Multiply: return multiply(x, y);
       case Operation::Divide: return divide(x, y);
       case Operation::Power: return power(x, y);
+      case Operation::Atan2:
+        spend(extra_units(operation));
+        return angle(x, y);
       case Operation::Minimum:
       case Operation::Maximum: {
         const bool minimum = operation == Operation::Minimum;
@@ -725,8 +831,10 @@ class Evaluator {
   }
 
   // Σ or Π of the body over lower <= index < upper_exclusive (or <= upper):
-  // an empty range gives 0 or 1.
-  Number iterate(const json::Object& node, bool sum) {
+  // an empty range gives 0 or 1. The greatest or least value of the body
+  // there: none over an empty range, as NumPy's max of an empty array
+  // raises.
+  Number iterate(const json::Object& node, Fold fold) {
     const json::String* index = node.find_string(member::bound_index);
     const json::Value* domain = node.find(member::index_domain);
     const json::Value* body = node.find(member::body);
@@ -739,15 +847,23 @@ class Evaluator {
     const Rational first = index_bound(*lower);
     const Rational end = upper_exclusive ? index_bound(*upper_exclusive) : index_bound(*upper) + 1;
     if (end - first > kMaxTerms) throw not_computed(std::string(kTooManyTerms));
-    Number total = sum ? exactly(Rational(0)) : one();
+    const bool extremum = fold == Fold::Maximum || fold == Fold::Minimum;
+    if (extremum && end <= first) throw no_real_value();
+    std::optional<Number> total;
+    if (!extremum) total = fold == Fold::Sum ? exactly(Rational(0)) : one();
     for (Rational k = first; k < end; k += 1) {
       spend();
       indices_.emplace_back(std::string_view(*index), exactly(k));
       const Number term = number(*body);
       indices_.pop_back();
-      total = sum ? add(total, term) : multiply(total, term);
+      switch (fold) {
+        case Fold::Sum: total = add(*total, term); break;
+        case Fold::Product: total = multiply(*total, term); break;
+        case Fold::Maximum: total = total ? two_numbers(Operation::Maximum, *total, term) : term; break;
+        case Fold::Minimum: total = total ? two_numbers(Operation::Minimum, *total, term) : term; break;
+      }
     }
-    return total;
+    return *total;
   }
 
   // x_k: the point's number for the name at the integer index k.

@@ -15,8 +15,10 @@
 //
 // Beyond the function evaluator it reads Piecewise nodes (the value of the
 // first case whose condition holds, else the "otherwise"; none where neither
-// is), finite sums and products
-// ("FiniteSum", "FiniteProduct" over an "index_domain" of "lower" and
+// is), finite sums and products and the greatest and least values over an
+// index domain ("FiniteSum", "FiniteProduct", "FiniteMaximum",
+// "FiniteMinimum", the last two without a value over an empty domain, over an
+// "index_domain" of "lower" and
 // "upper_exclusive", or "upper" inclusive), whose bounds must be integers and
 // which hold at most kMaxTerms terms, the index a "BoundVariable" (or a
 // "FreeVariable" of its name) within the body, "IndexedValue" nodes of one

@@ -36,6 +36,12 @@ constexpr std::string_view kLogOutsideDomain = "log outside real domain";
 constexpr std::string_view kLog1pOutsideDomain = "log1p outside real domain";
 constexpr std::string_view kGammaOutsideDomain = "gamma outside real domain";
 constexpr std::string_view kLgammaOutsideDomain = "lgamma outside real domain";
+constexpr std::string_view kAsinOutsideDomain = "asin outside real domain";
+constexpr std::string_view kAcosOutsideDomain = "acos outside real domain";
+constexpr std::string_view kAcoshOutsideDomain = "acosh outside real domain";
+constexpr std::string_view kAtanhOutsideDomain = "atanh outside real domain";
+constexpr std::string_view kFactorialOutsideDomain = "factorial of other than a whole number";
+constexpr std::string_view kFactorialOverflow = "factorial beyond the doubles";
 constexpr std::string_view kShapeMismatch = "shape mismatch";
 constexpr std::string_view kNumericOperandRequired = "numeric operand required";
 constexpr std::string_view kScalarComparisonRequired = "scalar comparison required";
@@ -99,6 +105,29 @@ double one_operand_arithmetic(Operation operation, double x) {
     case Operation::LogGamma:
       if (is_gamma_pole(x)) throw unresolved(kLgammaOutsideDomain);
       return log_abs_gamma(x);
+    case Operation::Asin:
+      if (!(std::fabs(x) <= 1.0)) throw unresolved(kAsinOutsideDomain);
+      return std::asin(x);
+    case Operation::Acos:
+      if (!(std::fabs(x) <= 1.0)) throw unresolved(kAcosOutsideDomain);
+      return std::acos(x);
+    case Operation::Atan: return std::atan(x);
+    case Operation::Asinh: return std::asinh(x);
+    case Operation::Acosh:
+      if (!(x >= 1.0)) throw unresolved(kAcoshOutsideDomain);
+      return std::acosh(x);
+    case Operation::Atanh:
+      // Python's math.atanh raises at -1 and 1 as well.
+      if (!(std::fabs(x) < 1.0)) throw unresolved(kAtanhOutsideDomain);
+      return std::atanh(x);
+    case Operation::Cbrt: return std::cbrt(x);
+    case Operation::Factorial: {
+      // Python's math.factorial takes whole numbers not below zero only.
+      if (!(x >= 0.0) || std::trunc(x) != x) throw unresolved(kFactorialOutsideDomain);
+      const double result = std::round(std::tgamma(x + 1.0));
+      if (!std::isfinite(result)) throw unresolved(kFactorialOverflow);
+      return result;
+    }
     default: throw unsupported();
   }
 }
@@ -122,6 +151,8 @@ double two_operand_arithmetic(Operation operation, double x, double y) {
     // comes from the right operand.
     case Operation::Minimum: return x < y ? x : y;
     case Operation::Maximum: return x > y ? x : y;
+    // atan2(y, x), as Python's math.atan2 has it (0 at the origin).
+    case Operation::Atan2: return std::atan2(x, y);
     default: throw unsupported();
   }
 }

@@ -99,7 +99,8 @@ bool is_two_operand(Operation operation) {
     case Operation::Divide:
     case Operation::Power:
     case Operation::Minimum:
-    case Operation::Maximum: return true;
+    case Operation::Maximum:
+    case Operation::Atan2: return true;
     default: return false;
   }
 }
@@ -123,7 +124,15 @@ bool is_named_function(Operation operation) {
     case Operation::Erf:
     case Operation::Erfc:
     case Operation::Gamma:
-    case Operation::LogGamma: return true;
+    case Operation::LogGamma:
+    case Operation::Asin:
+    case Operation::Acos:
+    case Operation::Atan:
+    case Operation::Asinh:
+    case Operation::Acosh:
+    case Operation::Atanh:
+    case Operation::Cbrt:
+    case Operation::Factorial: return true;
     default: return false;
   }
 }

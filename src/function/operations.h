@@ -42,6 +42,16 @@ enum class Operation {
   Erfc,
   Gamma,
   LogGamma,
+  Asin,
+  Acos,
+  Atan,
+  Asinh,
+  Acosh,
+  Atanh,
+  Cbrt,
+  Factorial,
+  // Two operands, the "args" [y, x].
+  Atan2,
   Compare,
   Select,
   IfThenElse,
@@ -59,11 +69,12 @@ std::optional<Operation> callable_function(std::string_view name);
 // The comparison a "comparison" member names ("LessThan", ...).
 std::optional<Comparison> comparison_named(std::string_view name);
 
-// Add, Subtract, Multiply, Divide, Power, Minimum and Maximum.
+// Add, Subtract, Multiply, Divide, Power, Minimum, Maximum and Atan2.
 bool is_two_operand(Operation operation);
 // Abs, Sqrt, Exp, Log, the six trigonometric and hyperbolic functions, Floor,
-// Ceil and the six special functions: one operand, from "args" or
-// "argument".
+// Ceil, the six special functions, the six inverse trigonometric and
+// hyperbolic functions of one operand, Cbrt and Factorial: one operand, from
+// "args" or "argument".
 bool is_named_function(Operation operation);
 
 // The "args" of a node that takes exactly `count` operands. Throws

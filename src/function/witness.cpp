@@ -130,7 +130,8 @@ void collect_read_names(const json::Value& value, ReadNames& names) {
   if (operation == ir::op::IndexedValue) {
     if (const json::String* name = node->find_string(member::name)) names.indexed.insert(*name);
     if (const json::Value* indices = node->find(member::indices)) collect_counts(*indices, names.counts);
-  } else if (operation == ir::op::FiniteSum || operation == ir::op::FiniteProduct) {
+  } else if (operation == ir::op::FiniteSum || operation == ir::op::FiniteProduct ||
+             operation == ir::op::FiniteMaximum || operation == ir::op::FiniteMinimum) {
     if (const json::Value* domain = node->find(member::index_domain)) collect_counts(*domain, names.counts);
   } else if (operation == ir::op::Power) {
     // A negative base is real only at integer exponents ((-1)^n, (-2)^(n+1)):
@@ -141,6 +142,16 @@ void collect_read_names(const json::Value& value, ReadNames& names) {
     if (list != nullptr && list->size() == 2 && negative_constant(list->front()) &&
         integer_at_every_point(list->back())) {
       collect_counts(list->back(), names.counts);
+    }
+  } else if (operation == ir::op::FunctionCall) {
+    // n! has a value only at whole numbers: the names of an operand that is
+    // an integer wherever they are take integers, as counts do.
+    const json::String* name = node->find_string(member::name);
+    const json::Value* args = node->find(member::args);
+    const json::Array* list = args != nullptr ? args->if_array() : nullptr;
+    if (name != nullptr && name->view() == ir::function::factorial && list != nullptr && list->size() == 1 &&
+        integer_at_every_point(list->front())) {
+      collect_counts(list->front(), names.counts);
     }
   }
   for (const json::Member& child : *node) collect_read_names(child.value, names);

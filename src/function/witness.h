@@ -12,10 +12,12 @@
 //   turn, given to the names in a shuffled order, each with a sign of its own.
 //   No value is 0, 1 or -1, each is exact as a double, and names of different
 //   values take different values.
-// - A variable that a finite sum's or product's bounds, or an indexed value's
-//   index, read (a count such as n), or that an exponent of a negative
+// - A variable that a finite sum's, product's, maximum's or minimum's bounds,
+//   or an indexed value's index, read (a count such as n), or that an
+//   exponent of a negative
 //   constant base reads where the exponent is built from names and integers
-//   by +, - and · (n in (-1)^n, real only at integers), takes an integer:
+//   by +, - and · (n in (-1)^n, real only at integers), or that the operand
+//   of a factorial so built reads (k in factorial(n - k)), takes an integer:
 //   3, 4, 2, 5 at the first four points and one from 2 to 6 after, the next
 //   such name one more.
 // - An indexed name (x in x_i) takes a sequence: a number at each index from

@@ -56,6 +56,13 @@ Function function_of(Elementary function) {
     case Elementary::Gamma: return &mpfr_gamma;
     case Elementary::LogAbsGamma: return &log_abs_gamma;
     case Elementary::Digamma: return &mpfr_digamma;
+    case Elementary::Asin: return &mpfr_asin;
+    case Elementary::Acos: return &mpfr_acos;
+    case Elementary::Atan: return &mpfr_atan;
+    case Elementary::Asinh: return &mpfr_asinh;
+    case Elementary::Acosh: return &mpfr_acosh;
+    case Elementary::Atanh: return &mpfr_atanh;
+    case Elementary::Cbrt: return &mpfr_cbrt;
   }
   return &mpfr_exp;
 }
@@ -147,6 +154,16 @@ auto power_at(double base, double exponent) {
   };
 }
 
+auto atan2_at(double y, double x) {
+  return [y, x](mpfr_ptr result, mpfr_rnd_t rounding) {
+    MPFR_DECL_INIT(ordinate, kDoublePrecision);
+    MPFR_DECL_INIT(abscissa, kDoublePrecision);
+    mpfr_set_d(ordinate, y, MPFR_RNDN);
+    mpfr_set_d(abscissa, x, MPFR_RNDN);
+    return mpfr_atan2(result, ordinate, abscissa, rounding);
+  };
+}
+
 }  // namespace
 
 double elementary(Elementary function, double x, Rounding rounding) {
@@ -158,6 +175,8 @@ analysis::Interval elementary_bounds(Elementary function, double x) { return bou
 double power(double base, double exponent, Rounding rounding) { return rounded(power_at(base, exponent), rounding); }
 
 analysis::Interval power_bounds(double base, double exponent) { return bounds(power_at(base, exponent)); }
+
+analysis::Interval atan2_bounds(double y, double x) { return bounds(atan2_at(y, x)); }
 
 Scaled scaled_power(double mantissa, std::int64_t exponent, double power, Rounding rounding) {
   MpfrSettings settings;

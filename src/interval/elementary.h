@@ -62,8 +62,32 @@ class MpfrCallScope {
 // MPFR rounds correctly: log1p(x) = log(1 + x), expm1(x) = exp(x) - 1, the
 // error function and its complement, the gamma function, the logarithm of its
 // magnitude (log|Γ(x)|, the C library's lgamma) and the digamma function
-// Γ'(x)/Γ(x), the derivative of log|Γ|.
-enum class Elementary { Exp, Log, Sin, Cos, Tan, Sinh, Cosh, Tanh, Log1p, Expm1, Erf, Erfc, Gamma, LogAbsGamma, Digamma };
+// Γ'(x)/Γ(x), the derivative of log|Γ|; the inverse trigonometric and
+// hyperbolic functions on their real domains and the real cube root.
+enum class Elementary {
+  Exp,
+  Log,
+  Sin,
+  Cos,
+  Tan,
+  Sinh,
+  Cosh,
+  Tanh,
+  Log1p,
+  Expm1,
+  Erf,
+  Erfc,
+  Gamma,
+  LogAbsGamma,
+  Digamma,
+  Asin,
+  Acos,
+  Atan,
+  Asinh,
+  Acosh,
+  Atanh,
+  Cbrt
+};
 
 // Nearest is the value rounded to nearest, ties to even; where it falls among
 // the subnormals it is rounded twice (to 53 bits, then to the subnormal's
@@ -77,6 +101,11 @@ double elementary(Elementary function, double x, Rounding rounding);
 // rounded up as the upper end (one double twice when f(x) is one; a NaN or
 // infinite value at both ends).
 analysis::Interval elementary_bounds(Elementary function, double x);
+
+// atan2(y, x), the angle of the point (x, y) in [-pi, pi], rounded down as
+// the lower end and up as the upper end (MPFR's signed zeros: atan2(+0, x)
+// is pi for x < 0).
+analysis::Interval atan2_bounds(double y, double x);
 
 // base^exponent, with the C library's special cases (pow(x, 0) is 1, a
 // negative base needs an integral exponent), rounded in the given direction,

@@ -128,6 +128,10 @@ inline constexpr std::string_view DecodeBits = "DecodeBits";
 // Binders.
 inline constexpr std::string_view FiniteSum = "FiniteSum";
 inline constexpr std::string_view FiniteProduct = "FiniteProduct";
+// The greatest (least) value the body takes over the index domain, as
+// NumPy's max (min) of an array: no value over an empty domain.
+inline constexpr std::string_view FiniteMaximum = "FiniteMaximum";
+inline constexpr std::string_view FiniteMinimum = "FiniteMinimum";
 inline constexpr std::string_view InfiniteSeries = "InfiniteSeries";
 inline constexpr std::string_view InfiniteProduct = "InfiniteProduct";
 inline constexpr std::string_view BilateralInfiniteSeries = "BilateralInfiniteSeries";
@@ -223,6 +227,18 @@ inline constexpr std::string_view erf = "erf";
 inline constexpr std::string_view erfc = "erfc";
 inline constexpr std::string_view gamma = "gamma";
 inline constexpr std::string_view lgamma = "lgamma";
+// The inverse trigonometric and hyperbolic functions on their real domains
+// (atan2(y, x) the angle of the point (x, y), in (-pi, pi]), the real cube
+// root (negative for a negative operand) and n! of a whole number n.
+inline constexpr std::string_view asin = "asin";
+inline constexpr std::string_view acos = "acos";
+inline constexpr std::string_view atan = "atan";
+inline constexpr std::string_view atan2 = "atan2";
+inline constexpr std::string_view asinh = "asinh";
+inline constexpr std::string_view acosh = "acosh";
+inline constexpr std::string_view atanh = "atanh";
+inline constexpr std::string_view cbrt = "cbrt";
+inline constexpr std::string_view factorial = "factorial";
 
 }  // namespace function
 

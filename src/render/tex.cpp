@@ -608,7 +608,8 @@ bool is_first_derivative(const Object& node);
 bool body_runs_on(const Object& node, std::string_view op) {
   namespace op_name = ir::op;
   if (op == op_name::Derivative) return is_first_derivative(node) && notation_shows_bindings(node, kVariableMembers);
-  static constexpr std::string_view kIndexBinders[] = {op_name::FiniteSum, op_name::FiniteProduct,
+  static constexpr std::string_view kIndexBinders[] = {op_name::FiniteSum,      op_name::FiniteProduct,
+                                                       op_name::FiniteMaximum,  op_name::FiniteMinimum,
                                                        op_name::InfiniteSeries, op_name::InfiniteProduct};
   static constexpr std::string_view kVariableBinders[] = {op_name::Integral, op_name::DefiniteIntegral,
                                                           op_name::Limit};
@@ -1403,6 +1404,8 @@ const std::unordered_map<std::string_view, Form>& forms() {
 
       {op::FiniteSum, {render_finite_sum, "\\sum", kAnyOperandCount, shown::kFiniteBinder}},
       {op::FiniteProduct, {render_finite_sum, "\\prod", kAnyOperandCount, shown::kFiniteBinder}},
+      {op::FiniteMaximum, {render_finite_sum, "\\max", kAnyOperandCount, shown::kFiniteBinder}},
+      {op::FiniteMinimum, {render_finite_sum, "\\min", kAnyOperandCount, shown::kFiniteBinder}},
       {op::InfiniteSeries, {render_infinite_series, "\\sum", kAnyOperandCount, shown::kInfiniteBinder}},
       {op::InfiniteProduct, {render_infinite_series, "\\prod", kAnyOperandCount, shown::kInfiniteBinder}},
       {op::Integral, {render_integral, {}, kAnyOperandCount, shown::kIntegral}},

@@ -15,6 +15,7 @@ import dataclasses
 import sys
 from typing import TYPE_CHECKING, Any, Callable, Dict, List, Optional, Sequence, Set, Tuple, Union
 
+from .._functions import BY_CALLEE
 from .ir import _flatten_chains, _Inliner, _inlined_size, _Nesting, _node
 from .records import IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Unbound, _Value
 from .rules import RULES
@@ -396,13 +397,27 @@ class ReaderBase:
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} takes {count} argument"
                            f"{'s' if count > 1 else ''} here", f"pass {count} argument{'s' if count > 1 else ''}")
 
+    def elementwise_instead(self, node: ast.AST) -> str:
+        """What to call instead of a function of math on an array: NumPy's
+        of the same name where NumPy has one, else the callee of NumPy or
+        SciPy the table of library functions reads as the same function
+        (scipy.special.gammaln for math.lgamma), else an index."""
+        callee = self.qualified(node.func) if isinstance(node, ast.Call) else None
+        row = BY_CALLEE.get(callee or "")
+        last = (callee or "").rpartition(".")[2]
+        if row is None or f"numpy.{last}" in BY_CALLEE:
+            return "use NumPy's function of the same name (np.exp), which reads elementwise, or index the array"
+        others = [c.replace("numpy.", "np.", 1) for c in row.callees if c.startswith(("numpy.", "scipy."))]
+        if not others:
+            return "index the array: no function of NumPy or SciPy reads it elementwise"
+        return f"use {' or '.join(others)}, which reads elementwise, or index the array"
+
     def apply(self, function: Callable[..., _Value], arguments: Sequence[_Value], node: ast.AST,
               elementwise: bool) -> _Value:
         if any(isinstance(a, _Array) for a in arguments):
             if not elementwise:
                 raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: a math function of an array",
-                               "use NumPy's function of the same name (np.exp), which reads elementwise, or index "
-                               "the array")
+                               self.elementwise_instead(node))
             return self.elementwise(function, list(arguments), node)
         for argument in arguments:
             if not isinstance(argument, _Scalar):

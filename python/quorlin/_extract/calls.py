@@ -21,8 +21,10 @@ from __future__ import annotations
 
 import ast
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple
+from typing import (TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Iterable, List, NamedTuple, Optional, Sequence, Set,
+                    Tuple)
 
+from .._functions import FUNCTIONS, LIBRARY_FUNCTIONS, LibraryFunction
 from .base import ReaderBase
 from .ir import _call, _constant, _node
 from .loops import ITERABLES
@@ -118,11 +120,18 @@ def _power(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, r
 
 
 def _hypot(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    """hypot(a, b) as √(a² + b²); math.hypot of two or more coordinates
+    (Python 3.8's) as the root of their squares summed left to right."""
     arguments = reader.positional(node, env)
-    reader.arity(node, arguments, 2)
-    return reader.apply(lambda a, b: _Scalar(_call("sqrt", _node("Add", _node("Power", a.ir, _constant(2)),
-                                                               _node("Power", b.ir, _constant(2))))),
-                        arguments, node, callee.startswith("numpy."))
+    if callee.startswith("numpy.") or len(arguments) < 2:
+        reader.arity(node, arguments, 2)
+
+    def length(*coordinates: _Scalar) -> _Scalar:
+        total = _node("Power", coordinates[0].ir, _constant(2))
+        for coordinate in coordinates[1:]:
+            total = _node("Add", total, _node("Power", coordinate.ir, _constant(2)))
+        return _Scalar(_call("sqrt", total))
+    return reader.apply(length, arguments, node, callee.startswith("numpy."))
 
 
 def _extremum(op: str) -> Read:
@@ -195,34 +204,60 @@ def _table(rows: Iterable[Tuple[str, CallRow]]) -> Dict[str, CallRow]:
     return table
 
 
-# The functions math and numpy share, each read as the FunctionCall of its name.
-_ELEMENTARY = ("exp", "log", "sqrt", "sin", "cos", "tan", "sinh", "cosh", "tanh", "floor", "ceil", "log1p", "expm1")
+def _clip(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    """np.clip(x, a, b) as min(max(x, a), b), NumPy's order where a > b."""
+    arguments = reader.positional(node, env)
+    reader.arity(node, arguments, 3)
+    return reader.apply(lambda x, a, b: _Scalar(_node("Minimum", _node("Maximum", x.ir, a.ir), b.ir),
+                                                x.exact and a.exact and b.exact),
+                        arguments, node, True)
+
+
+def _logaddexp(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    """np.logaddexp(a, b) as log(exp(a) + exp(b))."""
+    arguments = reader.positional(node, env)
+    reader.arity(node, arguments, 2)
+    return reader.apply(lambda a, b: _Scalar(_call("log", _node("Add", _call("exp", a.ir), _call("exp", b.ir)))),
+                        arguments, node, True)
+
+
+def _call_of(name: str, arity: int) -> Read:
+    """The FunctionCall of ``name`` on ``arity`` arguments; elementwise on
+    arrays for NumPy's and SciPy's."""
+    if arity == 1:
+        return _function(name)
+
+    def read(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+        arguments = reader.positional(node, env)
+        reader.arity(node, arguments, arity)
+        return reader.apply(lambda *a: _Scalar(_call(name, *[v.ir for v in a])), arguments, node,
+                            _elementwise(callee))
+    return read
+
+
+def _reader(row: LibraryFunction, callee: str) -> Read:
+    """How a row of the table of library functions reads a call of
+    ``callee``."""
+    if row.reader == "call":
+        return _call_of(row.name, row.arity)
+    if row.reader == "log_base":
+        last = callee.rpartition(".")[2]
+        return _log_base(2 if last == "log2" else 10 if last == "log10" else None)
+    return _FORMULAS[row.reader]
+
+
+#: The readers of the table's rows read as a formula of other functions.
+_FORMULAS: Dict[str, Read] = {
+    "square": _square, "power": _power, "hypot": _hypot, "minimum": _extremum("Minimum"),
+    "maximum": _extremum("Maximum"), "clip": _clip, "logaddexp": _logaddexp, "binomial": _binomial,
+}
 
 #: Every callee read by name, and the row it fires.
 CALLS: Dict[str, CallRow] = _table([
-    *((f"numpy.{name}", CallRow("MATH_FUNCTION", _function(name))) for name in _ELEMENTARY),
-    *((f"math.{name}", CallRow("MATH_FUNCTION", _function(name))) for name in _ELEMENTARY if name != "log"),
-    *((f"math.{name}", CallRow("MATH_FUNCTION", _function(name)))
-      for name in ("erf", "erfc", "gamma", "lgamma", "factorial")),
-    # SciPy's special functions, as the math module's of the same meaning.
-    *((f"scipy.special.{name}", CallRow("MATH_FUNCTION", _function(name)))
-      for name in ("erf", "erfc", "gamma", "factorial")),
-    ("scipy.special.gammaln", CallRow("MATH_FUNCTION", _function("lgamma"))),
-    *((callee, CallRow("BINOMIAL", _binomial))
-      for callee in ("math.comb", "scipy.special.comb", "scipy.special.binom")),
-    # math.log(x) is the natural logarithm, math.log(x, b) log(x) / log(b).
-    ("math.log", CallRow("LOG_BASE", _log_base(None))),
-    *((callee, CallRow("MATH_FUNCTION", _function("abs")))
-      for callee in ("math.fabs", "numpy.abs", "numpy.absolute", "numpy.fabs", "abs")),
-    *((callee, CallRow("LOG_BASE", _log_base(2))) for callee in ("math.log2", "numpy.log2")),
-    *((callee, CallRow("LOG_BASE", _log_base(10))) for callee in ("math.log10", "numpy.log10")),
-    ("numpy.square", CallRow("MATH_FUNCTION", _square)),
-    *((callee, CallRow("MATH_FUNCTION", _power)) for callee in ("math.pow", "numpy.power")),
-    *((callee, CallRow("MATH_FUNCTION", _hypot)) for callee in ("math.hypot", "numpy.hypot")),
-    *((callee, CallRow("MATH_FUNCTION", _extremum("Minimum"))) for callee in ("min", "numpy.minimum")),
-    *((callee, CallRow("MATH_FUNCTION", _extremum("Maximum"))) for callee in ("max", "numpy.maximum")),
+    *((callee, CallRow(row.rule, _reader(row, callee))) for row in FUNCTIONS for callee in row.callees),
     ("len", CallRow("LENGTH", _length)),
     ("sum", CallRow("SUM_CALL", _fold("ADD"))),
+    ("math.fsum", CallRow("SUM_CALL", _fold("ADD"))),
     ("math.prod", CallRow("SUM_CALL", _fold("MULTIPLY"))),
     ("float", CallRow("CONVERSION", _conversion)),
     *((callee, CallRow("CONVERSION", _array_conversion)) for callee in ARRAY_CONVERSIONS),
@@ -234,23 +269,30 @@ CALLS: Dict[str, CallRow] = _table([
 #: of one of these names that the text binds itself reads the text's own.
 BUILTINS: FrozenSet[str] = frozenset({callee for callee in CALLS if "." not in callee} | set(ITERABLES) | EFFECTS)
 
-#: The names a FunctionCall of the library's IR is evaluated as its own
-#: function by: an opaque function of one of these names would be that
-#: function.
-LIBRARY_FUNCTIONS: FrozenSet[str] = frozenset(_ELEMENTARY + ("abs", "erf", "erfc", "gamma", "lgamma"))
+class Instead(NamedTuple):
+    """What to write instead of a callee no row reads: ``text`` says it,
+    and ``spellings`` are the expressions it offers, each of which reads
+    (in a function of an array x and a number k); none where nothing can be
+    written."""
+
+    text: str
+    spellings: Tuple[str, ...] = ()
 
 
 #: What to write instead of callees scientific code calls that no row reads,
 #: where naming them in functions= would not read them (they take arrays).
-INSTEAD: Dict[str, str] = {
-    "numpy.std": "write np.sqrt(np.mean((x - np.mean(x)) ** 2)), the standard deviation np.std computes (ddof=0)",
-    "numpy.var": "write np.mean((x - np.mean(x)) ** 2), the variance np.var computes (ddof=0)",
-    **{f"numpy.{name}": "nothing can be written for an array's extremum: a formula holds no maximum over an array's "
-                        "elements; max(a, b) of listed numbers reads" for name in ("max", "amax", "min", "amin")},
-    "numpy.median": "nothing can be written: a median sorts, which no formula says",
-    "numpy.cumsum": "verify one partial sum, sum(x[i] for i in range(k)), as a function of its own",
-    "int": "write math.floor(x) where x is not negative (int rounds toward zero), or float(x), which reads as x",
-    "round": "write math.floor(x + 0.5) where halves may round up (round rounds them to even)",
+INSTEAD: Dict[str, Instead] = {
+    "numpy.std": Instead("write np.sqrt(np.mean((x - np.mean(x)) ** 2)), the standard deviation np.std computes "
+                         "(ddof=0)", ("np.sqrt(np.mean((x - np.mean(x)) ** 2))",)),
+    "numpy.var": Instead("write np.mean((x - np.mean(x)) ** 2), the variance np.var computes (ddof=0)",
+                         ("np.mean((x - np.mean(x)) ** 2)",)),
+    "numpy.median": Instead("nothing can be written: a median sorts, which no formula says"),
+    "numpy.cumsum": Instead("verify one partial sum, sum(x[i] for i in range(k)), as a function of its own",
+                            ("sum(x[i] for i in range(k))",)),
+    "int": Instead("write math.floor(x) where x is not negative (int rounds toward zero), or float(x), which reads "
+                   "as x", ("math.floor(k)", "float(k)")),
+    "round": Instead("write math.floor(x + 0.5) where halves may round up (round rounds them to even)",
+                     ("math.floor(k + 0.5)",)),
 }
 
 
@@ -259,7 +301,7 @@ def _unknown_call_hint(callee: str) -> str:
     it, else the imports that would make it a callee a row reads, and
     functions=."""
     if callee in INSTEAD:
-        return INSTEAD[callee]
+        return INSTEAD[callee].text
     last = callee.rsplit(".", 1)[-1]
     known = sorted(name for name in CALLS if "." in name and name.rsplit(".", 1)[1] == last)
     if "." in callee:
@@ -270,9 +312,13 @@ def _unknown_call_hint(callee: str) -> str:
     if not known:
         return f"name it in functions=[{callee!r}] to read it as an opaque function"
     module = known[0].rsplit(".", 1)[0]
-    return (f"`from {module} import {last}` in the text read, or functions=[{known[0]!r}], reads it as {known[0]}"
-            f"{''.join(f' (or {name})' for name in known[1:])} by its row of the rules; functions=[{callee!r}] "
-            "reads it as an opaque function")
+    hint = (f"`from {module} import {last}` in the text read, or functions=[{known[0]!r}], reads it as {known[0]}"
+            f"{''.join(f' (or {name})' for name in known[1:])} by its row of the rules")
+    # An opaque function of a name the library evaluates would be read as
+    # the library's function, and is refused.
+    if callee in LIBRARY_FUNCTIONS:
+        return hint
+    return f"{hint}; functions=[{callee!r}] reads it as an opaque function"
 
 
 class Calls(ReaderBase):

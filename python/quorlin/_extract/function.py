@@ -227,6 +227,8 @@ class TopOfText(ReaderBase):
                 mark(node.iter)
             elif isinstance(node, ast.Attribute) and node.attr in ("size", "shape", *ARRAY_METHODS):
                 mark(node.value)
+                if node.attr in ARRAY_METHODS and not isinstance(node.value, (ast.Name, ast.Attribute)):
+                    reduced.append(node.value)  # (x ** 2).sum(), reduced as np.sum(x ** 2) is
             elif isinstance(node, ast.BinOp) and isinstance(node.op, ast.MatMult):
                 mark(node.left)
                 mark(node.right)
@@ -260,7 +262,7 @@ class TopOfText(ReaderBase):
                 if callee in ("zip", "enumerate"):
                     for argument in node.args:
                         mark(argument)
-                if callee in ("sum", "math.prod") and node.args:
+                if callee in ("sum", "math.fsum", "math.prod") and node.args:
                     mark(node.args[0])  # the second is the start
             elif isinstance(node, ast.Assign) and isinstance(node.value, ast.Name):
                 aliases += [(t.id, node.value.id) for t in node.targets if isinstance(t, ast.Name)]

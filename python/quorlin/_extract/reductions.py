@@ -1,7 +1,8 @@
 """NumPy's reductions of arrays, read as sums and products over the arrays'
 elements (NUMPY_REDUCTION, AXIS): ``np.sum``, ``np.mean``, ``np.prod``,
 ``np.dot`` (and ``a @ b``), ``np.linalg.norm``, ``np.trapezoid`` and the
-array methods of the same names. :data:`REDUCTIONS` is the one table of them, keyed by the callee;
+array methods of the same names; ``np.max`` and ``np.min`` as the greatest
+and least element (NUMPY_EXTREMUM). :data:`REDUCTIONS` is the one table of them, keyed by the callee;
 :data:`ARRAY_METHODS` names the methods of an array read as its rows."""
 
 from __future__ import annotations
@@ -94,6 +95,9 @@ REDUCTIONS: Dict[str, Reduction] = {
     # np.average(a) is the mean; with weights= the weighted mean, read as
     # the sum of the products over the sum of the weights.
     "numpy.average": Reduction("numpy.mean", (1,), _element, _mean, keywords=("weights",)),
+    **{f"numpy.{name}": Reduction(f"numpy.{name}", (1,), _element, _total, binder=binder, rule="NUMPY_EXTREMUM")
+       for names, binder in ((("max", "amax"), "FiniteMaximum"), (("min", "amin"), "FiniteMinimum"))
+       for name in names},
 }
 
 #: The conversions to an array, read as the value converted (CONVERSION);
@@ -102,22 +106,29 @@ ARRAY_CONVERSIONS = ("numpy.asarray", "numpy.asanyarray", "numpy.array")
 
 #: The methods of an array read as the reductions of the same names.
 ARRAY_METHODS: Dict[str, Reduction] = {method: REDUCTIONS[f"numpy.{method}"]
-                                       for method in ("sum", "mean", "prod", "dot")}
+                                       for method in ("sum", "mean", "prod", "dot", "max", "min")}
 
 
 class Reductions(ReaderBase):
     """Reductions by callee, by an array's method and by ``@``."""
 
     def is_array_method(self, node: ast.Call, env: Dict[str, _Value]) -> bool:
-        """Whether the call is a reduction's method of an array (``x.sum()``)."""
-        return isinstance(node.func, ast.Attribute) and node.func.attr in ARRAY_METHODS and \
-            isinstance(node.func.value, ast.Name) and isinstance(env.get(node.func.value.id), _Array)
+        """Whether the call is a reduction's method of an array (``x.sum()``)
+        or of an expression (``(x ** 2).sum()``) that no dotted name spells
+        (a module's function is no method), read as NumPy's reduction of
+        the same name reads it."""
+        if not isinstance(node.func, ast.Attribute) or node.func.attr not in ARRAY_METHODS:
+            return False
+        receiver = node.func.value
+        if isinstance(receiver, ast.Name):
+            return isinstance(env.get(receiver.id), _Array)
+        return self.qualified(receiver) is None
 
     def array_method(self, node: ast.Call, env: Dict[str, _Value]) -> _Scalar:
-        assert isinstance(node.func, ast.Attribute) and isinstance(node.func.value, ast.Name)
+        assert isinstance(node.func, ast.Attribute)
         row = ARRAY_METHODS[node.func.attr]
         self.no_keywords(node)
-        arguments = [env[node.func.value.id]] + [self.sub(argument, env) for argument in node.args]
+        arguments = [self.sub(node.func.value, env)] + [self.sub(argument, env) for argument in node.args]
         return self.reduction(row, arguments, node)
 
     def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:
@@ -175,6 +186,11 @@ class Reductions(ReaderBase):
             bases += tuple(b for b in array.bases if b not in bases)
         length = arrays[0].length
         index = self.fresh_index()
+        if row.binder in ("FiniteMaximum", "FiniteMinimum"):
+            # An extremum is a value of its own wherever it is used, inside
+            # sums over other indices among them: its index is no other
+            # binder's, so that none reads it as theirs.
+            self.used.add(index)
 
         def at(array: _Array, k: IR) -> IR:
             value = array.element(k)
@@ -193,6 +209,8 @@ class Reductions(ReaderBase):
         target = row.value(total, length)
         shape = f"{', '.join(bases)} read as one-dimensional arrays of equal length {_show(length)}" \
             if len(bases) > 1 else f"{bases[0]} read as a one-dimensional array of length {_show(length)}"
+        if row.binder in ("FiniteMaximum", "FiniteMinimum"):
+            shape += ", of at least one element (np.max of an empty array raises)"
         self.decide(row.rule, node, shape)
         line, col = self.source.place(node)
         self.providers.append({"target": target, "operation": row.operation, "shape": f"line {line}: {shape}",

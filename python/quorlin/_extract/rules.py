@@ -9,6 +9,7 @@ from __future__ import annotations
 from dataclasses import dataclass
 from typing import Dict, Tuple
 
+from .._functions import math_function_reads
 from .._paper_tex import page_table
 
 
@@ -55,14 +56,13 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "Compare (a chain as LogicalAnd of its links), LogicalAnd, LogicalOr, LogicalNot", "—"),
     ExtractionRule("CONDITIONAL", "`a if c else b`; `if c: return a` / `else: return b`; `if c: return a` then "
                    "the rest; a name assigned in the branches of an `if`", "IfThenElse", "—"),
-    ExtractionRule("MATH_FUNCTION", "`math.`, `np.`, `numpy.` `exp`, `log`, `sqrt`, `sin`, `cos`, `tan`, `sinh`, "
-                   "`cosh`, `tanh`, `floor`, `ceil`, `log1p`, `expm1`, `fabs`, `abs`, `erf`, `erfc`, `gamma`, "
-                   "`lgamma`, `factorial`, `square`, `power`, `pow`, `hypot`, `minimum`, `maximum`; `abs`, `min`, "
-                   "`max`; `scipy.special.` `erf`, `erfc`, `gamma`, `gammaln`, `factorial`; with or without an "
-                   "import in the text",
-                   "the FunctionCall of the same name (`gammaln` lgamma; `factorial` the opaque function the "
-                   "paper reading FACTORIAL_CALL writes of `n!`); `square(x)` x², `pow`/`power` Power, "
-                   "`hypot(a, b)` √(a²+b²), `min`/`max` Minimum/Maximum", "—"),
+    ExtractionRule("MATH_FUNCTION", math_function_reads(),
+                   "the FunctionCall of the same name (`gammaln` lgamma; NumPy's `arcsin`, `arctan2`... asin, "
+                   "atan2...; `cbrt` the real cube root, negative for a negative operand; `factorial` n! of a whole "
+                   "number n ≥ 0, the function the paper reading FACTORIAL_CALL writes of `n!`); `square(x)` x², "
+                   "`pow`/`power` Power, `hypot(a, b)` √(a²+b²) (`math.hypot` of more coordinates the root of "
+                   "their squares' sum), `min`/`max` Minimum/Maximum, `clip(x, a, b)` min(max(x, a), b), "
+                   "`logaddexp(a, b)` log(exp(a) + exp(b))", "—"),
     ExtractionRule("BINOMIAL", "`math.comb(n, k)`, `scipy.special.comb`, `scipy.special.binom`",
                    "factorial(n) / (factorial(k)·factorial(n - k)), as the paper reading BINOMIAL reads "
                    "`\\binom{n}{k}`", "`math.comb(n, k)` read as n! / (k!·(n - k)!): n and k whole numbers, k at "
@@ -111,7 +111,7 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "exact integer; another b as b + the fold (b · the fold)",
                    "`s = 0.0` read as the integer 0 with floating_point true"),
     ExtractionRule("SUM_CALL", "`sum(e for i in range(n))`, `sum(e for v in x if c)`, `sum(x)`, "
-                   "`math.prod(...)`", "FiniteSum (FiniteProduct); a filter as IfThenElse(c, e, 0)",
+                   "`math.fsum(...)`, `math.prod(...)`", "FiniteSum (FiniteProduct); a filter as IfThenElse(c, e, 0)",
                    "read as the sum over i from 1 to n"),
     ExtractionRule("INDEX_CONVENTION", "`x[k]`, `x[i, j]`, `x[i][j]`, `x[-1]`",
                    "the paper's 1-based x_{k+1} (IndexedValue); a loop index read as 1-based where it "
@@ -128,6 +128,13 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "sum) over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY; `np.average(a, weights=w)` the sum of w·a "
                    "over the sum of w",
                    "the arrays read as one-dimensional and of equal length n_x", assumption=True),
+    ExtractionRule("NUMPY_EXTREMUM", "`np.max`, `np.amax`, `np.min`, `np.amin`, `x.max()`, `x.min()` of an array or "
+                   "an elementwise expression", "FiniteMaximum (FiniteMinimum) of the elements over i from 1 to n: "
+                   "computed exactly at witness points, taken by the algebra as a value of its own, so a proof "
+                   "that holds for any value of it (the shift of a stable log-sum-exp or softmax) stands and none "
+                   "rests on its being the greatest",
+                   "x read as a one-dimensional array of length n_x, of at least one element (np.max of an empty "
+                   "array raises)", assumption=True),
     ExtractionRule("ARRAY_PARAMETER", "a parameter indexed, measured with `len`, iterated, reduced by NumPy "
                    "by name, an operand of `@`, or annotated `np.ndarray`, `list`, `Sequence`...; the one "
                    "parameter of a NumPy reduction's argument that holds no array otherwise, annotated or not "

@@ -8,6 +8,7 @@ from __future__ import annotations
 import re
 from typing import TYPE_CHECKING, Any, Callable, Dict, Iterator, List, Optional, Tuple, Type, TypeVar, Union
 
+from .._functions import TEX_FUNCTIONS
 from .tokens import _Refused, _Tok
 
 if TYPE_CHECKING:
@@ -225,7 +226,7 @@ def _node(cls: Type[_N], start: int, end: int, **members: Any) -> _N:
 
 
 # The library's function commands, which take an argument.
-_FUNCTIONS = frozenset({"sin", "cos", "tan", "log", "exp", "sinh", "cosh", "tanh"})
+_FUNCTIONS = TEX_FUNCTIONS
 # Names the reader calls when written bare before a parenthesis (sin(x)).
 _BARE_CALLS = _FUNCTIONS | {"sqrt", "abs"}
 # Runs of letters that spell an operator, which no product of letters means.
