@@ -726,7 +726,10 @@ class Context:
         the kernel's RECONSTRUCT relates the code to that expression, its
         record becomes the result's ``reconstruction`` and a status other
         than EXACT qualifies the verdict, or leaves it UNRESOLVED where the
-        code cannot be read safely (docs/python.md has the table). The
+        code cannot be read safely (docs/python.md has the table). A DIVERGED
+        verdict resting on a number's or a function's name paired by order (a
+        guess) is UNRESOLVED, its reason naming the ``rename=`` that states
+        the pairing taken. The
         result's assumptions, after the library's own, name the renaming,
         each paper reading, the source's SHA-256 with the expression read
         from it, each decision taken reading the code, and the

@@ -22,9 +22,10 @@ __init__ attaches its :func:`verify_code` to ``Context.verify_code``
 
 from __future__ import annotations
 
-from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, Union
 
-from ._api import EXTRACTED, Context, Result, _arbitrary_names, _renamed
+from ._api import (_PAIRED_BY_ORDER, EXTRACTED, Context, Result, Status, _arbitrary_names, _free_names, _pairs,
+                   _renamed)
 from ._extract import extract
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
@@ -215,6 +216,100 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
     return {"ranges": box, "implementation": placed}
 
 
+#: How the reason begins that lowers a DIVERGED verdict resting on names the
+#: library paired by order: its witness is no witness against the code.
+GUESSED_PAIRING = "DIVERGED not claimed: the witness rests on names the library paired by order, a guess"
+
+
+def _indexed_by_bounds(ir: Any, found: Dict[str, Set[str]]) -> Dict[str, Set[str]]:
+    """For each free name in the upper bound of a sum or product, the arrays
+    the binder's body indexes by its index (``n`` -> {y} in
+    ``\\sum_{i=1}^{n} y_i``)."""
+    if isinstance(ir, dict):
+        domain = ir.get("index_domain")
+        index = ir.get("bound_index")
+        if isinstance(domain, dict) and isinstance(index, str):
+            arrays = {node["name"] for node in _nodes(ir.get("body"))
+                      if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str) and
+                      any(part.get("op") == "BoundVariable" and part.get("name") == index
+                          for position in node.get("indices") or () for part in _nodes(position))}
+            for node in _nodes(domain.get("upper_exclusive")):
+                if node.get("op") == "FreeVariable" and isinstance(node.get("name"), str):
+                    found.setdefault(node["name"], set()).update(arrays)
+        for member in ir.values():
+            _indexed_by_bounds(member, found)
+    elif isinstance(ir, list):
+        for element in ir:
+            _indexed_by_bounds(element, found)
+    return found
+
+
+def _nodes(ir: Any) -> List[Dict[str, Any]]:
+    """Every node of the JSON value, itself first."""
+    nodes: List[Dict[str, Any]] = []
+    stack = [ir]
+    while stack:
+        value = stack.pop()
+        if isinstance(value, dict):
+            nodes.append(value)
+            stack.extend(value.values())
+        elif isinstance(value, list):
+            stack.extend(value)
+    return nodes
+
+
+def _array_names(ir: Any) -> Set[str]:
+    return {node["name"] for node in _nodes(ir) if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str)}
+
+
+def guessed_pairing(assumptions: Iterable[str], theory_ir: Any, implementation_ir: Any,
+                    rename: Optional[Mapping[str, str]]) -> Optional[str]:
+    """The reason a DIVERGED verdict is not claimed when it rests on names
+    the library paired by order, or None where no pair is a guess.
+
+    Names that match, and names the caller paired with ``rename``, are
+    never paired by order. Of the pairs the library took, an array's name
+    is not a guess, nor is a length paired with the bound of a range that
+    indexes its array on both sides (the code's ``n_y`` bounding a sum over
+    ``y``, the paper's ``n`` bounding ``\\sum_{i=1}^{n} y_i``): the indexing
+    forces that pairing. Any other name paired by order, a number's or a
+    function's, is a guess. The reason names the names of each side that
+    match none of the other's and the ``rename=`` that states the pairing
+    taken, so that the caller confirms it (or states another) in one edit."""
+    pairs = [pair for text in assumptions if text.startswith(_PAIRED_BY_ORDER) for pair in _pairs(text)]
+    if not pairs:
+        return None
+    partner = {code: paper for paper, code in pairs}
+    code_arrays = _array_names(implementation_ir)
+    paper_bounds: Dict[str, Set[str]] = _indexed_by_bounds(theory_ir, {})
+    code_bounds: Dict[str, Set[str]] = _indexed_by_bounds(implementation_ir, {})
+
+    def forced(paper: str, code: str) -> bool:
+        if code in code_arrays:
+            return True
+        indexed = {partner.get(array, array) for array in code_bounds.get(code, ())}
+        return bool(indexed & paper_bounds.get(paper, set()))
+
+    if all(forced(paper, code) for paper, code in pairs):
+        return None
+    paper_names, code_names = _free_names(theory_ir, set()), _free_names(implementation_ir, set())
+    paper_only = [paper for paper, _ in pairs] + sorted(paper_names - code_names - set(partner.values()))
+    code_only = [code for _, code in pairs] + sorted(code_names - paper_names - set(partner))
+    # The rename= that states the pairing taken: the caller's own, each
+    # name it gave that the library paired again taken to its partner.
+    stated = dict(rename or {})
+    for paper, code in pairs:
+        given = [old for old, new in stated.items() if new == code]
+        for old in given:
+            stated[old] = paper
+        if not given:
+            stated[code] = paper
+    taken = ", ".join(f"{paper}={code}" for paper, code in pairs)
+    return (f"{GUESSED_PAIRING}: the paper's {', '.join(paper_only)} and the code's {', '.join(code_only)} match no "
+            f"name of the other side, and were paired as {taken}. Where that pairing is right, state it with "
+            f"rename={stated!r}; where it is not, rename= the code's names to the paper's as they correspond")
+
+
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None,
@@ -257,10 +352,22 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             record = ctx.kernel(request)["result"]
             # The request states the decisions it rests on as their texts,
             # which the result lists already.
-            assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
+            assumption, lowered = qualification(record, added + [decision.text for decision in extraction.decisions])
+            reason = lowered
             if assumption is not None:
                 added.append(assumption)
-        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
+        result = ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
+                                        floating_point=floating, arbitrary_functions=taken)
+        if result.status is not Status.DIVERGED:
+            return result
+        # A witness found by the comparison or by values given to arbitrary
+        # functions alike: none is claimed against the code on a guess.
+        guess = guessed_pairing(compared.assumptions, theory_ir,
+                                _renamed(extraction.ir, rename) if rename else extraction.ir, rename)
+        if guess is None:
+            return result
+        result.close()
+        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
                                       floating_point=floating, arbitrary_functions=taken)
     finally:
         compared.close()

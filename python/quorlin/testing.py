@@ -17,6 +17,7 @@ import json
 from typing import Any, Dict, List, Optional, Tuple
 
 from ._api import DECISION, EXTRACTED, Context, Result, Status, _shown
+from ._code_verdict import GUESSED_PAIRING
 from ._paper_readings import PaperFormula
 
 __all__ = ["assert_implements"]
@@ -88,7 +89,10 @@ def _value(value: Any) -> str:
 
 
 def _witness_lines(result: Result) -> List[str]:
-    """The witness: the point, then each side's value there."""
+    """The witness: the point, then each side's value there; none where
+    the verdict was not claimed for resting on names paired by guess."""
+    if any(str(reason).startswith(GUESSED_PAIRING) for reason in result.diagnostics or ()):
+        return []
     for item in result.evidence:
         if isinstance(item, dict) and isinstance(item.get("point"), dict):
             point = ", ".join(f"{name} = {json.dumps(value)}" for name, value in sorted(item["point"].items()))
