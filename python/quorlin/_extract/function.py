@@ -182,7 +182,9 @@ class TopOfText(ReaderBase):
         return result, tuple(p.arg for p in parameters)
 
     def array_parameter(self, python_name: str, name: str, node: ast.AST) -> _Array:
-        length = self.fresh(f"n_{name}")
+        length = self.shared_lengths.get(python_name) or self.fresh(f"n_{name}")
+        self.length_names[python_name] = length
+        self.array_names[python_name] = name
         length_ir = _free(length)
         return _Array(lambda index: _Scalar({"op": "IndexedValue", "name": name, "indices": [index]}),
                       length_ir, (name,), python_name)

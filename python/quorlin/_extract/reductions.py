@@ -110,16 +110,24 @@ class Reductions(ReaderBase):
         assert isinstance(node.func, ast.Attribute) and isinstance(node.func.value, ast.Name)
         row = ARRAY_METHODS[node.func.attr]
         self.no_keywords(node)
-        arguments = [env[node.func.value.id]] + [self.sub(argument, env) for argument in node.args]
-        return self.reduction(row, arguments, node)
+        self.reduced_lengths.append([])
+        try:
+            arguments = [env[node.func.value.id]] + [self.sub(argument, env) for argument in node.args]
+        finally:
+            inner = self.reduced_lengths.pop()
+        return self.reduction(row, arguments, node, inner=inner)
 
     def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:
         row = REDUCTIONS[callee]
         self.no_keywords(node, allowed=row.keywords)
-        arguments = [self.sub(argument, env) for argument in node.args]
-        # no_keywords refused a ** argument, the one keyword without a name.
-        keywords = {k.arg: self.sub(k.value, env) for k in node.keywords if k.arg is not None}
-        return self.reduction(row, arguments, node, keywords)
+        self.reduced_lengths.append([])
+        try:
+            arguments = [self.sub(argument, env) for argument in node.args]
+            # no_keywords refused a ** argument, the one keyword without a name.
+            keywords = {k.arg: self.sub(k.value, env) for k in node.keywords if k.arg is not None}
+        finally:
+            inner = self.reduced_lengths.pop()
+        return self.reduction(row, arguments, node, keywords, inner)
 
     def no_keywords(self, node: ast.Call, allowed: Tuple[str, ...] = ()) -> None:
         for keyword in node.keywords:
@@ -130,7 +138,9 @@ class Reductions(ReaderBase):
                            "one-dimensional, reduced whole")
 
     def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
-                  keywords: Optional[Dict[str, _Value]] = None) -> _Scalar:
+                  keywords: Optional[Dict[str, _Value]] = None, inner: Sequence[IR] = ()) -> _Scalar:
+        """The reduction of the arrays; ``inner`` the lengths of the arrays
+        reduced inside its arguments, which share its arrays' length."""
         keywords = keywords or {}
         text = self.code(node)
         if len(arguments) not in row.arrays:
@@ -149,6 +159,11 @@ class Reductions(ReaderBase):
         for array in arrays:
             bases += tuple(b for b in array.bases if b not in bases)
         length = arrays[0].length
+        self.join_lengths([array.length for array in arrays] + list(inner), node,
+                          f"`{text}` reduces them together" if not inner else
+                          f"`{text}` reduces one inside its reduction over the other")
+        for frame in self.reduced_lengths:
+            frame.extend(array.length for array in arrays)
         index = self.fresh_index()
 
         def at(array: _Array, k: IR) -> IR:

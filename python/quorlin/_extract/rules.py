@@ -89,6 +89,11 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "the loop read as the sum over i from 1 to n of its contribution"),
     ExtractionRule("ZIP_LENGTH", "`for a, b in zip(x, y)`", "a sum over the length of x, a and b the elements "
                    "at its index", "x, y read as arrays of equal length n_x", assumption=True),
+    ExtractionRule("SHARED_LENGTH", "arrays combined elementwise (`p * g`), reduced together (`np.dot(x, y)`, "
+                   "`zip(x, y)`), one reduced inside a reduction over the other (`np.sum(y * np.sum(z))`), or "
+                   "indexed by a loop's index over another's length (`g[i]` for i in `range(len(p))`)",
+                   "one length name for them all, the first parameter's, in every place that reads a length",
+                   "p, g read as arrays of one length n_p: `p * g` combines them elementwise", assumption=True),
     ExtractionRule("FOLD_INITIAL", "`s = 0.0` (or 1.0) before the loop; `s = b`; the start of `sum(x, 0.0)`, "
                    "`sum(x, start=b)`, `math.prod(x, start=1.0)`",
                    "the fold's initial value JSON 0 or 1; floating_point true unless every value s takes is an "
