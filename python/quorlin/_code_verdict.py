@@ -30,7 +30,7 @@ from ._extract import extract
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
-from .errors import PaperTexRefused, QuorlinError
+from .errors import ExtractionRefused, PaperTexRefused, QuorlinError
 
 #: How the assumption of a reconstruction that qualifies the verdict begins
 #: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
@@ -197,14 +197,66 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
 OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
 
 
+def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, int]:
+    """How many indices the theory gives each of its names (0 for a name
+    it never indexes, the most where it indexes one several ways), by the
+    code's name for it: the theory's own, or the name ``rename`` maps to
+    it; a name ``rename`` maps elsewhere is the theory's no longer."""
+    ranks: Dict[str, int] = {}
+    for node in _nodes(theory_ir):
+        name = node.get("name")
+        if not isinstance(name, str):
+            continue
+        if node.get("op") == "IndexedValue":
+            ranks[name] = max(ranks.get(name, 0), len(node.get("indices") or ()))
+        elif node.get("op") == "FreeVariable":
+            ranks.setdefault(name, 0)
+    code_ranks = dict(ranks)
+    for old, new in (rename or {}).items():
+        code_ranks.pop(old, None)
+        if new in ranks:
+            code_ranks[old] = ranks[new]
+    return code_ranks
+
+
+def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Iterable[str]], stated: List[str],
+                             rename: Optional[Mapping[str, str]], entry: Optional[str], constants: str,
+                             ctx: "Context") -> Tuple[Any, Optional[Dict[str, int]]]:
+    """The code's extraction, and the theory's ranks where the code alone
+    does not read (its parameters read as arrays and numbers as the theory
+    indexes them); the code alone's refusal where the theory does not read
+    it either, or cannot be read."""
+    try:
+        return extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx), None
+    except ExtractionRefused as refused:
+        try:
+            read = _theory(theory, readings, stated, ctx)
+        except (QuorlinError, ValueError, TypeError):
+            raise refused from None
+        try:
+            ranks = theory_ranks(getattr(read, "ir", read), rename)
+        finally:
+            if read is not theory:
+                read.close()
+        try:
+            return extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx,
+                           _theory_ranks=ranks), ranks
+        except ExtractionRefused as again:
+            if again.rule == "INDEXED_TWICE":
+                raise again from None
+            raise refused from None
+
+
 def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
-                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context") -> Dict[str, Any]:
+                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context",
+                         ranks: Optional[Dict[str, int]] = None) -> Dict[str, Any]:
     """The "floating_point" caller part of ``verify_code(..., ranges=)``:
     the ranges and the code read again with the places of its operations,
     renamed as the compared implementation was; or, for a call the library
     computes otherwise than it is read, the refusal that says so."""
     box = checked_ranges(ranges)
-    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True)
+    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True,
+                         _theory_ranks=ranks)
     placed = _renamed(extraction.ir, rename) if rename else extraction.ir
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
@@ -317,11 +369,12 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
-    extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
+    extraction, ranks = _read_as_the_theory_says(code, theory, readings=readings, stated=stated, rename=rename,
+                                                 entry=entry, constants=constants, ctx=ctx)
     floating = None
     if ranges is not None:
         floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
-                                        rename=rename, ctx=ctx)
+                                        rename=rename, ctx=ctx, ranks=ranks)
     read = _theory(theory, readings, stated, ctx)
     try:
         compared, added = ctx._compare(read, extraction.ir, rename)

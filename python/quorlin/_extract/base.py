@@ -57,6 +57,10 @@ class ReaderBase:
         #: where it is an array parameter's.
         self.index_lengths: Dict[str, IR] = {}
         self._shared_recorded: Set[str] = set()
+        #: How many indices the theory a verdict compares the code with
+        #: gives each of its names (0 for a name it never indexes), by the
+        #: code's name for it; None when the code is read without a theory.
+        self.theory_ranks: Optional[Dict[str, int]] = None
         # Whether each arithmetic operation and call records where the code
         # writes it ("source_span"), for the floating-point bound's
         # contributors; the formula compared never carries them.

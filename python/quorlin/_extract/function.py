@@ -11,6 +11,7 @@ from typing import TYPE_CHECKING, Dict, FrozenSet, List, Optional, Sequence, Set
 
 from .base import _MODULES, ReaderBase
 from .ir import _free
+from .names import _paper_name
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_METHODS, REDUCTIONS
 from .syntax import _bindings
@@ -162,6 +163,8 @@ class TopOfText(ReaderBase):
                             arguments.defaults[::-1]))
         defaults.update({a.arg: d for a, d in zip(arguments.kwonlyargs, arguments.kw_defaults) if d is not None})
         arrays = self.array_parameters(function, parameters, frozenset({function.name}))
+        if self.theory_ranks is not None:
+            arrays = self.arrays_from_theory(function, parameters, arrays, self.theory_ranks)
         env: Dict[str, _Value] = {}
         for parameter in parameters:
             name = self.paper_name(parameter.arg, parameter)
@@ -189,14 +192,51 @@ class TopOfText(ReaderBase):
         return _Array(lambda index: _Scalar({"op": "IndexedValue", "name": name, "indices": [index]}),
                       length_ir, (name,), python_name)
 
+    def arrays_from_theory(self, function: ast.FunctionDef, parameters: Sequence[ast.arg], arrays: Set[str],
+                           ranks: Dict[str, int]) -> Set[str]:
+        """The parameters read as arrays where a theory is given: besides
+        those the code reads as arrays, each unannotated parameter the
+        theory indexes (``y_i``), the code's name matching the theory's;
+        one the theory names without an index is a number, though a NumPy
+        reduction's argument would make it an array. Recorded where the
+        theory changes the reading; a parameter the theory indexes twice
+        (``y_{ij}``) is refused where the code does not say its shape."""
+        from_theory: Dict[str, int] = {}
+        for parameter in parameters:
+            if parameter.annotation is None:
+                rank = ranks.get(_paper_name(parameter.arg))
+                if rank is not None:
+                    from_theory[parameter.arg] = rank
+        numbers = [parameter for parameter in parameters if from_theory.get(parameter.arg) == 0]
+        # The code's own reading, with the theory's numbers as numbers.
+        own = self.array_parameters(function, parameters, frozenset({function.name}),
+                                    frozenset(p.arg for p in numbers))
+        for parameter in parameters:
+            if from_theory.get(parameter.arg, 0) > 1 and parameter.arg not in own:
+                name = _paper_name(parameter.arg)
+                raise _Refusal("INDEXED_TWICE", parameter, f"the theory indexes {name} twice, and the code reads "
+                               f"{parameter.arg} as no array of its own: an array is read as one-dimensional")
+        reading = own | {p.arg for p in parameters if from_theory.get(p.arg) == 1}
+        added = [p.arg for p in parameters if p.arg in reading - arrays and from_theory.get(p.arg) == 1]
+        taken = [p.arg for p in parameters if p.arg in arrays - reading]
+        if reading == arrays:
+            return arrays
+        texts = []
+        if added:
+            texts.append(f"{', '.join(added)} {'is' if len(added) == 1 else 'are'} indexed in the formula")
+        if taken:
+            texts.append(f"{', '.join(taken)} {'is' if len(taken) == 1 else 'are'} not")
+        self.decide("ARRAYS_FROM_THEORY", function, "; ".join(texts))
+        return reading
+
     def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
-                         seen: FrozenSet[str] = frozenset()) -> Set[str]:
+                         seen: FrozenSet[str] = frozenset(), numbers: FrozenSet[str] = frozenset()) -> Set[str]:
         """The parameters read as arrays: annotated as one, used as only an
         array can be, or the one parameter of a NumPy reduction's argument
         (``np.sum(np.exp(x))``) where nothing else in it is an array."""
         names = {p.arg for p in parameters}
         arrays: Set[str] = set()
-        scalars: Set[str] = set()
+        scalars: Set[str] = set(numbers)
         for parameter in parameters:
             annotation = parameter.annotation
             if annotation is None:

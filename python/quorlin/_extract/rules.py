@@ -119,6 +119,15 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "parameter of a NumPy reduction's argument that holds no array otherwise, annotated or not "
                    "(`np.sum(np.exp(x))`)",
                    "an array: its elements x_1 ... x_n", "—"),
+    ExtractionRule("ARRAYS_FROM_THEORY", "in `verify_code`, an unannotated parameter whose name (or its "
+                   "`rename=`) the theory indexes (`y_i`, `p_c`), or names without an index",
+                   "an array where the theory indexes it, a number where it does not, where that changes what the "
+                   "code alone reads", "y, p are indexed in the formula", assumption=True),
+    ExtractionRule("INDEXED_TWICE", "in `verify_code`, an unannotated parameter the theory indexes twice "
+                   "(`y_{ij}`) that the code does not read as an array", "—",
+                   "refused: an array is read as one-dimensional", refusal=True,
+                   instead="index the array in the code as the theory does (`y[i][j]`), or verify one row as a "
+                   "function of its own"),
     ExtractionRule("GREEK_NAME", "`mu`, `sigma`, `theta`, `eps`/`epsilon`, `lam`/`lambda_`, `Sigma`, ...; each "
                    "part of a name between underscores (`sigma_hat`, `theta_t`)",
                    "the letter as `paper_tex` writes the command (μ, σ, θ, ϵ, λ, Σ; `varepsilon` ε), the "
