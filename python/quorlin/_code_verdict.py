@@ -219,44 +219,89 @@ def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[st
     return code_ranks
 
 
+def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, Tuple[str, ...]]:
+    """The names the theory uses as the whole index of an array (``i`` in
+    ``z_i``), each with the arrays it indexes, by the code's name for it
+    (as :func:`theory_ranks`); a name indexing an array the theory also sums
+    from 0 is left out, its numbering being the code's own."""
+    indexed: Dict[str, List[str]] = {}
+    from_zero: Set[str] = set()
+    for node in _nodes(theory_ir):
+        if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str):
+            for index in node.get("indices") or ():
+                if isinstance(index, dict) and index.get("op") == "FreeVariable" and isinstance(index.get("name"), str):
+                    arrays = indexed.setdefault(index["name"], [])
+                    if node["name"] not in arrays:
+                        arrays.append(node["name"])
+        domain = node.get("index_domain")
+        if isinstance(domain, dict) and domain.get("lower") in ({"op": "Constant", "value": 0},
+                                                                 {"op": "Constant", "value": 0.0}):
+            from_zero |= _array_names(node.get("body"))
+    found = {name: tuple(arrays) for name, arrays in indexed.items() if not set(arrays) & from_zero}
+    code_names = dict(found)
+    for old, new in (rename or {}).items():
+        code_names.pop(old, None)
+        if new in found:
+            code_names[old] = found[new]
+    return code_names
+
+
 def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Iterable[str]], stated: List[str],
                              rename: Optional[Mapping[str, str]], entry: Optional[str], constants: str,
-                             ctx: "Context") -> Tuple[Any, Optional[Dict[str, int]]]:
-    """The code's extraction, and the theory's ranks where the code alone
-    does not read (its parameters read as arrays and numbers as the theory
-    indexes them); the code alone's refusal where the theory does not read
-    it either, or cannot be read."""
+                             ctx: "Context") -> Tuple[Any, Dict[str, Any]]:
+    """The code's extraction, and what it was read with from the theory:
+    an index parameter in the paper's numbering where the theory indexes
+    its arrays by that name, and, where the code alone does not read, its
+    parameters as arrays and numbers as the theory indexes them. The code
+    alone's refusal stands where the theory does not read it either, or
+    cannot be read."""
+    refused: Optional[ExtractionRefused] = None
     try:
-        return extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx), None
-    except ExtractionRefused as refused:
-        try:
-            read = _theory(theory, readings, stated, ctx)
-        except (QuorlinError, ValueError, TypeError):
-            raise refused from None
-        try:
-            ranks = theory_ranks(getattr(read, "ir", read), rename)
-        finally:
-            if read is not theory:
-                read.close()
-        try:
-            return extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx,
-                           _theory_ranks=ranks), ranks
-        except ExtractionRefused as again:
-            if again.rule == "INDEXED_TWICE":
-                raise again from None
-            raise refused from None
+        plain = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
+    except ExtractionRefused as refusal:
+        plain, refused = None, refusal
+    try:
+        read = _theory(theory, readings, stated, ctx)
+    except (QuorlinError, ValueError, TypeError):
+        # The theory's own error is raised where verify_code reads it.
+        read = None
+    if read is None:
+        if plain is None:
+            assert refused is not None
+            raise refused
+        return plain, {}
+    try:
+        ir = getattr(read, "ir", read)
+        hints: Dict[str, Any] = {"_theory_indices": theory_indices(ir, rename)}
+        if plain is None:
+            hints["_theory_ranks"] = theory_ranks(ir, rename)
+    finally:
+        if read is not theory:
+            read.close()
+    if plain is not None and not hints["_theory_indices"]:
+        return plain, {}
+    try:
+        again = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx, **hints)
+    except ExtractionRefused as refusal:
+        if plain is not None:
+            return plain, {}
+        assert refused is not None
+        if refusal.rule == "INDEXED_TWICE":
+            raise refusal from None
+        raise refused from None
+    return again, hints
 
 
 def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
                          constants: str, rename: Optional[Mapping[str, str]], ctx: "Context",
-                         ranks: Optional[Dict[str, int]] = None) -> Dict[str, Any]:
+                         hints: Optional[Dict[str, Any]] = None) -> Dict[str, Any]:
     """The "floating_point" caller part of ``verify_code(..., ranges=)``:
     the ranges and the code read again with the places of its operations,
     renamed as the compared implementation was; or, for a call the library
     computes otherwise than it is read, the refusal that says so."""
     box = checked_ranges(ranges)
     extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True,
-                         _theory_ranks=ranks)
+                         **(hints or {}))
     placed = _renamed(extraction.ir, rename) if rename else extraction.ir
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
@@ -369,12 +414,12 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
-    extraction, ranks = _read_as_the_theory_says(code, theory, readings=readings, stated=stated, rename=rename,
+    extraction, hints = _read_as_the_theory_says(code, theory, readings=readings, stated=stated, rename=rename,
                                                  entry=entry, constants=constants, ctx=ctx)
     floating = None
     if ranges is not None:
         floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
-                                        rename=rename, ctx=ctx, ranks=ranks)
+                                        rename=rename, ctx=ctx, hints=hints)
     read = _theory(theory, readings, stated, ctx)
     try:
         compared, added = ctx._compare(read, extraction.ir, rename)

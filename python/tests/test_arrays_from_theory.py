@@ -86,3 +86,35 @@ def test_code_that_reads_alone_is_read_as_before(ctx):
     result = ctx.verify_code(r"\frac{1}{n}\sum_{i=1}^{n} (y_i - p_i)^2", code, readings=IP)
     assert not any("ARRAYS_FROM_THEORY" in a for a in result.assumptions)
     assert result.status is quorlin.Status.EXACT_EQUALITY
+
+
+SOFTMAX = r"\frac{e^{z_i/T}}{\sum_{j=1}^{n} e^{z_j/T}}"
+SOFTMAX_READINGS = ["E_IS_EXP", "SUBSCRIPT_INDEX"]
+
+
+def softmax(body):
+    return f"import numpy as np\ndef softmax(z, i, T):\n    return {body}\n"
+
+
+def test_an_index_parameter_is_read_in_the_papers_numbering(ctx):
+    right = softmax("np.exp(z[i] / T) / np.sum(np.exp(z / T))")
+    # Alone, z[i] is the paper's z_{i+1}.
+    assert quorlin.extract(right, ctx=ctx).tex.startswith(r"\frac{\exp(\frac{z_{i+1}}{T})}")
+    result = ctx.verify_code(SOFTMAX, right, readings=SOFTMAX_READINGS)
+    assert result.status is quorlin.Status.EXACT_EQUALITY
+    assert ("EXTRACTION INDEX_FROM_THEORY: line 2: i indexes z in the formula, which counts from 1: the code's i, "
+            "counted from 0, is i - 1") in result.assumptions
+    slip = ctx.verify_code(SOFTMAX, softmax("np.exp(z[i] / T) / np.sum(np.exp(z))"), readings=SOFTMAX_READINGS)
+    assert slip.status is quorlin.Status.DIVERGED
+    point = next(item["point"] for item in slip.evidence if "point" in item)
+    # The paper's i is 1 to n: the code's i - 1 is 0 to n - 1, no index
+    # Python would wrap.
+    assert 1 <= point["i"] <= point["n"]
+
+
+@pytest.mark.parametrize("body", ["np.exp(z[i + 1] / T) / np.sum(np.exp(z / T))",
+                                  "np.exp(z[i] / T) * i / np.sum(np.exp(z / T))"])
+def test_an_index_used_otherwise_is_read_as_written(ctx, body):
+    result = ctx.verify_code(SOFTMAX, softmax(body), readings=SOFTMAX_READINGS)
+    assert not any("INDEX_FROM_THEORY" in a for a in result.assumptions)
+    assert result.status is quorlin.Status.DIVERGED

@@ -155,7 +155,8 @@ def _shared_lengths(length_names: Dict[str, str], joined: Sequence[Tuple[str, st
 def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
             functions: Iterable[str] = (), constants: str = "symbolic",
             ctx: Optional["Context"] = None, _places: bool = False,
-            _theory_ranks: Optional[Dict[str, int]] = None) -> Extraction:
+            _theory_ranks: Optional[Dict[str, int]] = None,
+            _theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None) -> Extraction:
     """Reads a Python function into the library's IR without running any of
     it.
 
@@ -217,7 +218,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
         raise _refusal("TOO_LARGE", f"the text nests too deeply to be parsed ({type(error).__name__})") from None
     try:
         reader = Reader(tree, source, entry, names, constants, _places)
-        reader.theory_ranks = _theory_ranks
+        reader.theory_ranks, reader.theory_indices = _theory_ranks, _theory_indices
         result, parameters = reader.read()
         shared = _shared_lengths(reader.length_names, reader.joined_lengths,
                                  _names_read([result] + [t["expression"] for t in reader.temporaries]))
@@ -226,7 +227,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
             # that one length from the start.
             places = frozenset(place for _, _, place in reader.joined_lengths)
             reader = Reader(tree, source, entry, names, constants, _places, shared, places)
-            reader.theory_ranks = _theory_ranks
+            reader.theory_ranks, reader.theory_indices = _theory_ranks, _theory_indices
             result, parameters = reader.read()
         reader.check_size(result)
         reader.check_nesting(result)

@@ -61,6 +61,10 @@ class ReaderBase:
         #: gives each of its names (0 for a name it never indexes), by the
         #: code's name for it; None when the code is read without a theory.
         self.theory_ranks: Optional[Dict[str, int]] = None
+        #: The names the theory uses as an index of its arrays, counting
+        #: from 1 (``i`` in ``z_i``), by the code's name for each, with the
+        #: arrays each indexes; None when the code is read without a theory.
+        self.theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None
         # Whether each arithmetic operation and call records where the code
         # writes it ("source_span"), for the floating-point bound's
         # contributors; the formula compared never carries them.

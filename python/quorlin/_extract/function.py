@@ -10,7 +10,7 @@ import ast
 from typing import TYPE_CHECKING, Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
 
 from .base import _MODULES, ReaderBase
-from .ir import _free
+from .ir import _free, _plus
 from .names import _paper_name
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_METHODS, REDUCTIONS
@@ -174,6 +174,10 @@ class TopOfText(ReaderBase):
                             f"used: {name} stays a free name")
             if parameter.arg in arrays:
                 env[parameter.arg] = self.array_parameter(parameter.arg, name, parameter)
+            elif self.index_from_theory(function, parameter, name):
+                # Python's i counts from 0, the paper's from 1: z[i] is the
+                # paper's z_i.
+                env[parameter.arg] = _Scalar(_plus(_free(name), -1), True)
             else:
                 env[parameter.arg] = _Scalar(_free(name))
         body = list(function.body)
@@ -191,6 +195,23 @@ class TopOfText(ReaderBase):
         length_ir = _free(length)
         return _Array(lambda index: _Scalar({"op": "IndexedValue", "name": name, "indices": [index]}),
                       length_ir, (name,), python_name)
+
+    def index_from_theory(self, function: ast.FunctionDef, parameter: ast.arg, name: str) -> bool:
+        """Whether the parameter is an index the theory gives its arrays,
+        counting from 1 (``z_i``), that the code uses only to index arrays
+        (``z[i]``, each use the whole index): then read in the paper's
+        numbering, recorded."""
+        indexed = (self.theory_indices or {}).get(name)
+        if not indexed or parameter.annotation is not None:
+            return False
+        uses = [node for node in ast.walk(function) if isinstance(node, ast.Name) and node.id == parameter.arg]
+        as_index = [node.slice for node in ast.walk(function) if isinstance(node, ast.Subscript) and
+                    isinstance(node.slice, ast.Name) and node.slice.id == parameter.arg]
+        if not uses or len(as_index) != len(uses):
+            return False
+        self.decide("INDEX_FROM_THEORY", parameter, f"{parameter.arg} indexes {', '.join(indexed)} in the formula, "
+                    f"which counts from 1: the code's {parameter.arg}, counted from 0, is {name} - 1")
+        return True
 
     def arrays_from_theory(self, function: ast.FunctionDef, parameters: Sequence[ast.arg], arrays: Set[str],
                            ranks: Dict[str, int]) -> Set[str]:

@@ -123,6 +123,11 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "`rename=`) the theory indexes (`y_i`, `p_c`), or names without an index",
                    "an array where the theory indexes it, a number where it does not, where that changes what the "
                    "code alone reads", "y, p are indexed in the formula", assumption=True),
+    ExtractionRule("INDEX_FROM_THEORY", "in `verify_code`, an unannotated parameter the code uses only as the "
+                   "index of arrays (`def softmax(z, i, T)`, `z[i]`), which the theory uses as an index counted "
+                   "from 1 (`z_i`)", "the paper's index: the code's i is i - 1, so `z[i]` is z_i",
+                   "i indexes z in the formula, which counts from 1: the code's i, counted from 0, is i - 1",
+                   assumption=True),
     ExtractionRule("INDEXED_TWICE", "in `verify_code`, an unannotated parameter the theory indexes twice "
                    "(`y_{ij}`) that the code does not read as an array", "—",
                    "refused: an array is read as one-dimensional", refusal=True,
