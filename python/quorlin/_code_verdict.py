@@ -27,6 +27,7 @@ from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set
 from ._api import (_PAIRED_BY_ORDER, EXTRACTED, Context, Result, Status, _arbitrary_names, _free_names, _pairs,
                    _renamed)
 from ._extract import extract
+from ._extract.names import _paper_name
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
@@ -246,15 +247,72 @@ def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[
     return code_names
 
 
+#: The extraction's rule for an index parameter read in the paper's numbering.
+INDEX_FROM_THEORY = "INDEX_FROM_THEORY"
+#: The extraction's rules for a reading the theory decides.
+THEORY_RULES = ("ARRAYS_FROM_THEORY", INDEX_FROM_THEORY)
+
+
+def code_arguments(result: "Result", extraction: Any, rename: Optional[Mapping[str, str]]) -> Optional[Dict[str, Any]]:
+    """The witness of a DIVERGED verdict on code that takes arrays, as the
+    code takes it: each parameter by its Python name, an array as the code
+    indexes it (from 0, as long as its length at the witness), an index
+    read in the paper's numbering as the code counts it (from 0), a number
+    as the witness gives it; None where the witness holds no array. Running
+    the code on them gives the witness's value of the code's side."""
+    point = next((item["point"] for item in result.evidence if isinstance(item, dict) and
+                  isinstance(item.get("point"), dict)), None)
+    if point is None or not any(isinstance(value, list) for value in point.values()):
+        return None
+    paired = {code: paper for text in result.assumptions if isinstance(text, str) and
+              text.startswith(_PAIRED_BY_ORDER) for paper, code in _pairs(text)}
+
+    def witness_name(name: str) -> str:
+        renamed = (rename or {}).get(name, name)
+        return paired.get(renamed, renamed)
+
+    lengths = {array: bound for bound, arrays in _indexed_by_bounds(extraction.ir, {}).items() for array in arrays}
+    # The witness lists an array by the paper's index, element k at place
+    # k; the code's element 0 is the paper's first, x_1 where its sums
+    # start at 1.
+    origins: Dict[str, int] = {}
+    for node in _nodes(extraction.ir):
+        domain, index = node.get("index_domain"), node.get("bound_index")
+        lower = domain.get("lower") if isinstance(domain, dict) else None
+        if not isinstance(lower, dict) or lower.get("op") != "Constant" or not isinstance(index, str):
+            continue
+        for array in _indexed_arrays(node.get("body"), index):
+            origins[array] = min(origins.get(array, 1), int(lower["value"]))
+    indices = {decision.text.split(": ", 1)[1].split(" ", 1)[0] for decision in extraction.decisions
+               if decision.rule == INDEX_FROM_THEORY}
+    arguments: Dict[str, Any] = {}
+    for parameter in extraction.parameters:
+        name = _paper_name(parameter)
+        value = point.get(witness_name(name))
+        if value is None:
+            continue
+        if isinstance(value, list):
+            length = point.get(witness_name(lengths[name])) if name in lengths else None
+            start = origins.get(name, 1)
+            arguments[parameter] = value[start:start + length] if isinstance(length, int) else value[start:]
+        elif parameter in indices and isinstance(value, int):
+            arguments[parameter] = value - 1
+        else:
+            arguments[parameter] = value
+    return arguments
+
+
 def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Iterable[str]], stated: List[str],
                              rename: Optional[Mapping[str, str]], entry: Optional[str], constants: str,
                              ctx: "Context") -> Tuple[Any, Dict[str, Any]]:
     """The code's extraction, and what it was read with from the theory:
-    an index parameter in the paper's numbering where the theory indexes
-    its arrays by that name, and, where the code alone does not read, its
-    parameters as arrays and numbers as the theory indexes them. The code
+    its unannotated parameters as arrays and numbers as the theory indexes
+    them, and an index parameter in the paper's numbering where the theory
+    indexes its arrays by that name. Where that reading is refused, or
+    changes nothing, the code is read alone, as without a theory; the code
     alone's refusal stands where the theory does not read it either, or
-    cannot be read."""
+    cannot be read, and a name the theory indexes twice is refused where
+    the code alone is refused too."""
     refused: Optional[ExtractionRefused] = None
     try:
         plain = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
@@ -272,13 +330,12 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
         return plain, {}
     try:
         ir = getattr(read, "ir", read)
-        hints: Dict[str, Any] = {"_theory_indices": theory_indices(ir, rename)}
-        if plain is None:
-            hints["_theory_ranks"] = theory_ranks(ir, rename)
+        hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename),
+                                 "_theory_indices": theory_indices(ir, rename)}
     finally:
         if read is not theory:
             read.close()
-    if plain is not None and not hints["_theory_indices"]:
+    if plain is not None and not {_paper_name(p) for p in plain.parameters} & set(hints["_theory_ranks"]):
         return plain, {}
     try:
         again = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx, **hints)
@@ -289,6 +346,8 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
         if refusal.rule == "INDEXED_TWICE":
             raise refusal from None
         raise refused from None
+    if plain is not None and not any(d.rule in THEORY_RULES for d in again.decisions):
+        return plain, {}
     return again, hints
 
 
@@ -318,6 +377,14 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
 GUESSED_PAIRING = "DIVERGED not claimed: the witness rests on names the library paired by order, a guess"
 
 
+def _indexed_arrays(body: Any, index: str) -> Set[str]:
+    """The arrays the body indexes by the bound index ``index``."""
+    return {node["name"] for node in _nodes(body)
+            if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str) and
+            any(part.get("op") == "BoundVariable" and part.get("name") == index
+                for position in node.get("indices") or () for part in _nodes(position))}
+
+
 def _indexed_by_bounds(ir: Any, found: Dict[str, Set[str]]) -> Dict[str, Set[str]]:
     """For each free name in the upper bound of a sum or product, the arrays
     the binder's body indexes by its index (``n`` -> {y} in
@@ -326,10 +393,7 @@ def _indexed_by_bounds(ir: Any, found: Dict[str, Set[str]]) -> Dict[str, Set[str
         domain = ir.get("index_domain")
         index = ir.get("bound_index")
         if isinstance(domain, dict) and isinstance(index, str):
-            arrays = {node["name"] for node in _nodes(ir.get("body"))
-                      if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str) and
-                      any(part.get("op") == "BoundVariable" and part.get("name") == index
-                          for position in node.get("indices") or () for part in _nodes(position))}
+            arrays = _indexed_arrays(ir.get("body"), index)
             for node in _nodes(domain.get("upper_exclusive")):
                 if node.get("op") == "FreeVariable" and isinstance(node.get("name"), str):
                     found.setdefault(node["name"], set()).update(arrays)
@@ -462,10 +526,16 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         # functions alike: none is claimed against the code on a guess.
         guess = guessed_pairing(compared.assumptions, theory_ir,
                                 _renamed(extraction.ir, rename) if rename else extraction.ir, rename)
-        if guess is None:
+        if guess is not None:
+            result.close()
+            return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
+                                          floating_point=floating, arbitrary_functions=taken)
+        arguments = code_arguments(result, extraction, rename)
+        if arguments is None:
             return result
-        result.close()
-        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
-                                      floating_point=floating, arbitrary_functions=taken)
+        try:
+            return ctx._with_caller_parts(result, code_arguments=arguments)
+        finally:
+            result.close()
     finally:
         compared.close()

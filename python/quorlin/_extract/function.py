@@ -223,8 +223,10 @@ class TopOfText(ReaderBase):
         theory changes the reading; a parameter the theory indexes twice
         (``y_{ij}``) is refused where the code does not say its shape."""
         from_theory: Dict[str, int] = {}
+        # A parameter the code never reads is no array nor number of it.
+        read = {node.id for node in ast.walk(function) if isinstance(node, ast.Name)}
         for parameter in parameters:
-            if parameter.annotation is None:
+            if parameter.annotation is None and parameter.arg in read:
                 rank = ranks.get(_paper_name(parameter.arg))
                 if rank is not None:
                     from_theory[parameter.arg] = rank
