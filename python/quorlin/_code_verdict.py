@@ -22,7 +22,7 @@ __init__ attaches its :func:`verify_code` to ``Context.verify_code``
 
 from __future__ import annotations
 
-from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, Union
+from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, TypeVar, Union
 
 from ._api import (_PAIRED_BY_ORDER, EXTRACTED, Context, Result, Status, _arbitrary_names, _free_names, _pairs,
                    _renamed)
@@ -202,7 +202,7 @@ def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[st
     """How many indices the theory gives each of its names (0 for a name
     it never indexes, the most where it indexes one several ways), by the
     code's name for it: the theory's own, or the name ``rename`` maps to
-    it; a name ``rename`` maps elsewhere is the theory's no longer."""
+    it (see _by_code_names)."""
     ranks: Dict[str, int] = {}
     for node in _nodes(theory_ir):
         name = node.get("name")
@@ -212,12 +212,20 @@ def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[st
             ranks[name] = max(ranks.get(name, 0), len(node.get("indices") or ()))
         elif node.get("op") == "FreeVariable":
             ranks.setdefault(name, 0)
-    code_ranks = dict(ranks)
-    for old, new in (rename or {}).items():
-        code_ranks.pop(old, None)
-        if new in ranks:
-            code_ranks[old] = ranks[new]
-    return code_ranks
+    return _by_code_names(ranks, rename)
+
+
+_V = TypeVar("_V")
+
+
+def _by_code_names(by_theory: Dict[str, _V], rename: Optional[Mapping[str, str]]) -> Dict[str, _V]:
+    """What the theory says of each of its names, by the code's name for it:
+    the theory's own, or the name ``rename`` maps to it; a name ``rename``
+    maps elsewhere is the theory's no longer."""
+    renamed = rename or {}
+    by_code = {name: value for name, value in by_theory.items() if name not in renamed}
+    by_code.update({old: by_theory[new] for old, new in renamed.items() if new in by_theory})
+    return by_code
 
 
 def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, Tuple[str, ...]]:
@@ -238,13 +246,8 @@ def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[
         if isinstance(domain, dict) and domain.get("lower") in ({"op": "Constant", "value": 0},
                                                                  {"op": "Constant", "value": 0.0}):
             from_zero |= _array_names(node.get("body"))
-    found = {name: tuple(arrays) for name, arrays in indexed.items() if not set(arrays) & from_zero}
-    code_names = dict(found)
-    for old, new in (rename or {}).items():
-        code_names.pop(old, None)
-        if new in found:
-            code_names[old] = found[new]
-    return code_names
+    return _by_code_names({name: tuple(arrays) for name, arrays in indexed.items() if not set(arrays) & from_zero},
+                          rename)
 
 
 #: The extraction's rule for an index parameter read in the paper's numbering.
@@ -300,6 +303,22 @@ def code_arguments(result: "Result", extraction: Any, rename: Optional[Mapping[s
         else:
             arguments[parameter] = value
     return arguments
+
+
+def _index_outside(arguments: Mapping[str, Any], extraction: Any) -> Optional[str]:
+    """Why the witness is none where an index parameter read in the
+    paper's numbering falls outside an array it indexes as the code takes
+    them (0 <= i < the array's length); None where each falls inside."""
+    for decision in extraction.decisions:
+        if decision.rule != INDEX_FROM_THEORY:
+            continue
+        index = decision.text.split(": ", 1)[1].split(" ", 1)[0]
+        value = arguments.get(index)
+        for array in arguments.values():
+            if isinstance(value, int) and isinstance(array, list) and not 0 <= value < len(array):
+                return (f"DIVERGED not claimed: the witness takes the code's {index} = {value}, outside an array of "
+                        f"{len(array)} elements it indexes, where the code would not compute the formula")
+    return None
 
 
 def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Iterable[str]], stated: List[str],
@@ -533,7 +552,14 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         arguments = code_arguments(result, extraction, rename)
         if arguments is None:
             return result
+        outside = _index_outside(arguments, extraction)
         try:
+            if outside is not None:
+                # A point where Python would raise, or wrap a negative index,
+                # is no witness against the code.
+                return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record,
+                                              unresolved_reason=outside, floating_point=floating,
+                                              arbitrary_functions=taken)
             return ctx._with_caller_parts(result, code_arguments=arguments)
         finally:
             result.close()
