@@ -339,8 +339,9 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
         plain, refused = None, refusal
     try:
         read = _theory(theory, readings, stated, ctx)
-    except (QuorlinError, ValueError, TypeError):
-        # The theory's own error is raised where verify_code reads it.
+    except Exception:
+        # The theory's own error, whatever it is, is raised where
+        # verify_code reads it, after the code's.
         read = None
     if read is None:
         if plain is None:
