@@ -163,3 +163,12 @@ def test_values_given_to_arbitrary_functions_are_no_witness_on_a_guess(ctx):
     # with the values given to f.
     stated = ctx.verify_code("f(a) + b", code, functions=["f"], arbitrary=["f"], rename={"q": "a", "p": "b"})
     assert stated.status is quorlin.Status.DIVERGED
+
+
+def test_a_proof_under_a_guessed_pairing_stands_with_the_pairing_listed(ctx):
+    code = "import numpy as np\ndef variance(x: np.ndarray, ddof: float, mean: float):\n" \
+           "    return np.sum((x - mean) ** 2) / (len(x) - ddof)\n"
+    result = ctx.verify_code(r"\frac{\sum_{i=1}^{n} (x_i - m)^2}{n - d}", code, readings=["IMPLICIT_PRODUCT"])
+    assert result.status is quorlin.Status.EXACT_EQUALITY
+    assert result.assumptions[0] == "FREE_NAMES_PAIRED_BY_ORDER: m=mean, n=n_x, d=ddof"
+    assert not result.diagnostics

@@ -96,3 +96,11 @@ def test_arrays_reduced_apart_keep_lengths_of_their_own(ctx):
     extraction = quorlin.extract(numpy("x, w", "np.sum(x) / np.sum(w)"), ctx=ctx)
     assert lengths(extraction) == ["n_w", "n_x"]
     assert not any(d.rule == "SHARED_LENGTH" for d in extraction.decisions)
+
+
+@pytest.mark.parametrize("name, paper, readings, right, slip", CASES, ids=[case[0] for case in CASES])
+def test_plain_parameters_read_the_same_against_the_paper(ctx, name, paper, readings, right, slip):
+    # Unannotated, as NumPy code is written: the paper says which are arrays.
+    plain_right, plain_slip = (code.replace(": np.ndarray", "") for code in (right, slip))
+    assert ctx.verify_code(paper, plain_right, readings=readings).proven_equal
+    assert ctx.verify_code(paper, plain_slip, readings=readings).status is quorlin.Status.DIVERGED
