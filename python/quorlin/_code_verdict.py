@@ -22,6 +22,7 @@ __init__ attaches its :func:`verify_code` to ``Context.verify_code``
 
 from __future__ import annotations
 
+import json
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, TypeVar, Union
 
 from ._api import (_PAIRED_BY_ORDER, EXTRACTED, Context, Result, Status, _arbitrary_names, _free_names, _pairs,
@@ -256,17 +257,21 @@ INDEX_FROM_THEORY = "INDEX_FROM_THEORY"
 THEORY_RULES = ("ARRAYS_FROM_THEORY", INDEX_FROM_THEORY)
 
 
-def code_arguments(result: "Result", extraction: Any, rename: Optional[Mapping[str, str]]) -> Optional[Dict[str, Any]]:
+def code_arguments(result: "Result", extraction: Any,
+                   rename: Optional[Mapping[str, str]]) -> Tuple[Optional[Dict[str, Any]], Optional[str]]:
     """The witness of a DIVERGED verdict on code that takes arrays, as the
     code takes it: each parameter by its Python name, an array as the code
     indexes it (from 0, as long as its length at the witness), an index
     read in the paper's numbering as the code counts it (from 0), a number
     as the witness gives it; None where the witness holds no array. Running
-    the code on them gives the witness's value of the code's side."""
+    the code on them gives the witness's value of the code's side. Then the
+    reason the point is no witness against the code, where the code never
+    takes it (an array's length no whole number, or past the elements the
+    point lists; an index outside the arrays), else None."""
     point = next((item["point"] for item in result.evidence if isinstance(item, dict) and
                   isinstance(item.get("point"), dict)), None)
     if point is None or not any(isinstance(value, list) for value in point.values()):
-        return None
+        return None, None
     paired = {code: paper for text in result.assumptions if isinstance(text, str) and
               text.startswith(_PAIRED_BY_ORDER) for paper, code in _pairs(text)}
 
@@ -289,20 +294,37 @@ def code_arguments(result: "Result", extraction: Any, rename: Optional[Mapping[s
     indices = {decision.text.split(": ", 1)[1].split(" ", 1)[0] for decision in extraction.decisions
                if decision.rule == INDEX_FROM_THEORY}
     arguments: Dict[str, Any] = {}
+    problems: List[str] = []
     for parameter in extraction.parameters:
         name = _paper_name(parameter)
         value = point.get(witness_name(name))
         if value is None:
             continue
         if isinstance(value, list):
-            length = point.get(witness_name(lengths[name])) if name in lengths else None
+            # The length a sum over the array runs to, or the one the code
+            # reads of it otherwise (y[-1], len(y) outside a sum).
+            own = lengths.get(name, f"n_{name}")
+            length = point.get(witness_name(own))
             start = origins.get(name, 1)
-            arguments[parameter] = value[start:start + length] if isinstance(length, int) else value[start:]
+            if length is None:
+                # The formula reads no length of it: every element listed.
+                arguments[parameter] = value[start:]
+                continue
+            if not isinstance(length, int) or not 0 <= length <= len(value) - start:
+                problems.append(f"{parameter} of length {json.dumps(length)}")
+                continue
+            arguments[parameter] = value[start:start + length]
         elif parameter in indices and isinstance(value, int):
             arguments[parameter] = value - 1
         else:
             arguments[parameter] = value
-    return arguments
+    if problems:
+        return None, f"{NOT_A_WITNESS}: it takes {', '.join(problems)}, a length no array has"
+    return arguments, _index_outside(arguments, extraction)
+
+
+#: How the reason begins where a witness is a point the code never takes.
+NOT_A_WITNESS = "DIVERGED not claimed: the point is none the code takes"
 
 
 def _index_outside(arguments: Mapping[str, Any], extraction: Any) -> Optional[str]:
@@ -316,8 +338,8 @@ def _index_outside(arguments: Mapping[str, Any], extraction: Any) -> Optional[st
         value = arguments.get(index)
         for array in arguments.values():
             if isinstance(value, int) and isinstance(array, list) and not 0 <= value < len(array):
-                return (f"DIVERGED not claimed: the witness takes the code's {index} = {value}, outside an array of "
-                        f"{len(array)} elements it indexes, where the code would not compute the formula")
+                return (f"{NOT_A_WITNESS}: it takes the code's {index} = {value}, outside an array of "
+                        f"{len(array)} elements it indexes, where Python would raise or wrap the index")
     return None
 
 
@@ -550,10 +572,9 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             result.close()
             return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
                                           floating_point=floating, arbitrary_functions=taken)
-        arguments = code_arguments(result, extraction, rename)
-        if arguments is None:
+        arguments, outside = code_arguments(result, extraction, rename)
+        if arguments is None and outside is None:
             return result
-        outside = _index_outside(arguments, extraction)
         try:
             if outside is not None:
                 # A point where Python would raise, or wrap a negative index,
@@ -561,6 +582,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record,
                                               unresolved_reason=outside, floating_point=floating,
                                               arbitrary_functions=taken)
+            assert arguments is not None
             return ctx._with_caller_parts(result, code_arguments=arguments)
         finally:
             result.close()

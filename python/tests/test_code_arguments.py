@@ -71,7 +71,34 @@ def test_the_arrays_are_as_long_as_the_code_reads_them(ctx):
     assert arguments["y"][0] == point["y"][1]
 
 
+def element(k):
+    return {"op": "IndexedValue", "name": "y", "indices": [{"op": "Constant", "value": k}]}
+
+
+@pytest.mark.parametrize("source", ["def f(y):\n    return y[0] + y[1]\n", "def f(y):\n    return y[0] + y[-1]\n"])
+def test_elements_outside_any_sum_replay_too(ctx, source):
+    result = ctx.verify_code({"op": "Add", "args": [element(1), element(3)]}, source)
+    assert result.status is quorlin.Status.DIVERGED
+    witness = next(item for item in result.evidence if "point" in item)
+    value = witness["implementation_value"]
+    assert math.isclose(run(source, witness["code_arguments"]), (value["lower"] + value["upper"]) / 2,
+                        rel_tol=1e-12, abs_tol=1e-12)
+
+
 def test_a_witness_over_numbers_alone_has_no_code_arguments(ctx):
     result = ctx.verify_code("a^2 + b", "def f(a, b):\n    return a ** 2 - b\n")
     assert result.status is quorlin.Status.DIVERGED
     assert not any("code_arguments" in item for item in result.evidence)
+
+
+def test_a_point_giving_an_array_a_length_no_array_has_is_no_witness(ctx):
+    # len(y) read outside any sum is a free name to the comparison, which
+    # may take it at 5/4: the code never has such an array.
+    result = ctx.verify_code({"op": "Add", "args": [element(1), element(3)]}, "def f(y):\n    return y[0] * len(y)\n")
+    point = next(item["point"] for item in result.evidence if "point" in item)
+    if isinstance(point["n_y"], int):
+        assert result.status is quorlin.Status.DIVERGED
+        return
+    assert result.status is quorlin.Status.UNRESOLVED
+    assert result.diagnostics[-1] == ("DIVERGED not claimed: the point is none the code takes: it takes y of length "
+                                      f"{point['n_y']}, a length no array has")
