@@ -49,10 +49,13 @@ with quorlin.Context() as ctx:
         # computes that formula.
         for assumption in result.assumptions:
             print(" ", assumption)
-        # A slip's witness: a point where the values differ.
+        # A slip's witness: a point where the values differ, and the same
+        # point as the code takes it (its arrays indexed from 0): mse on
+        # these values returns the code's value there.
         for item in result.evidence:
             if "point" in item:
                 print("  witness", json.dumps(item["point"], sort_keys=True))
+                print("  as the code takes it", json.dumps(item["code_arguments"], sort_keys=True))
     try:
         ctx.verify_code(PAPER, MUTATES, readings=READINGS)
     except quorlin.ExtractionRefused as refused:

@@ -183,6 +183,41 @@ TEST_F(CallerParts, AnUnresolvedReasonOnlyLowersTheVerdict) {
   }
 }
 
+TEST_F(CallerParts, CodeArgumentsJoinTheWitnessOnEveryRoad) {
+  testing::Result diverged = verify("b - a");
+  ASSERT_EQ(qz_result_status(diverged.get()), QZ_STATUS_DIVERGED);
+  const json::Value original = json::parse(take(qz_result_to_json(diverged.get())));
+  testing::Result shown = with_parts(diverged.get(), R"({"code_arguments":{"rate_a":[1,2],"rate_b":3}})");
+  ASSERT_TRUE(shown) << testing::last_error(context_.get());
+  const json::Value after = json::parse(take(qz_result_to_json(shown.get())));
+  // The item holding the witness's point gains the member; the rest stays.
+  json::Array evidence = original.get("evidence")->as_array();
+  std::size_t witnesses = 0;
+  for (json::Value& item : evidence) {
+    json::Object* record = item.if_object();
+    if (!record || !record->contains("point")) continue;
+    ++witnesses;
+    record->insert_or_assign(json::String("code_arguments"), json::parse(R"({"rate_a":[1,2],"rate_b":3})"));
+  }
+  EXPECT_EQ(witnesses, 1u);
+  EXPECT_EQ(json::to_compact(*after.get("evidence")), json::to_compact(json::Value(evidence)));
+  for (const char* kept : {"status", "assumptions", "diagnostics", "theory", "implementation", "tex"}) {
+    EXPECT_EQ(json::to_compact(*after.get(kept)), json::to_compact(*original.get(kept))) << kept;
+  }
+  const json::Value bundle =
+      json::parse(take(qz_result_to_audit_bundle_json(nullptr, shown.get(), nullptr, nullptr, nullptr)));
+  EXPECT_NE(json::to_compact(*bundle.get("result")).find(R"("code_arguments":{"rate_a":[1,2],"rate_b":3})"),
+            std::string::npos);
+  // No witness to join, or no object of parameters: refused with the text.
+  testing::Result proven = verify();
+  EXPECT_EQ(with_parts(proven.get(), R"({"code_arguments":{"x":1}})"), nullptr);
+  EXPECT_EQ(testing::last_error(context_.get()),
+            "invalid semantic document: caller parts: code_arguments given, but the result holds no witness point");
+  EXPECT_EQ(with_parts(diverged.get(), R"({"code_arguments":[1]})"), nullptr);
+  EXPECT_EQ(testing::last_error(context_.get()),
+            "invalid semantic document: caller parts: code_arguments must be an object of the code's parameters");
+}
+
 TEST_F(CallerParts, RefusedPartsStoreTheirTexts) {
   testing::Result result = verify();
   // A reconstruction nesting 125 levels: its original_theory holds 124.

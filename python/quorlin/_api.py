@@ -730,7 +730,10 @@ class Context:
         the kernel's RECONSTRUCT relates the code to that expression, its
         record becomes the result's ``reconstruction`` and a status other
         than EXACT qualifies the verdict, or leaves it UNRESOLVED where the
-        code cannot be read safely (docs/python.md has the table). The
+        code cannot be read safely (docs/python.md has the table). A DIVERGED
+        verdict resting on a number's or a function's name paired by order (a
+        guess) is UNRESOLVED, its reason naming the ``rename=`` that states
+        the pairing taken. The
         result's assumptions, after the library's own, name the renaming,
         each paper reading, the source's SHA-256 with the expression read
         from it, each decision taken reading the code, and the
@@ -789,7 +792,8 @@ class Context:
     def _with_caller_parts(self, result: "Result", *, assumptions: Iterable[str] = (),
                            reconstruction: Any = None, unresolved_reason: Optional[str] = None,
                            floating_point: Optional[Mapping[str, Any]] = None,
-                           arbitrary_functions: Iterable[str] = ()) -> "Result":
+                           arbitrary_functions: Iterable[str] = (),
+                           code_arguments: Optional[Mapping[str, Any]] = None) -> "Result":
         """A new Result: ``result`` with what a front end of this package
         adds to it (qz_result_with_caller_parts), so that the library writes
         the additions on every road, the certificate and the audit bundle
@@ -801,8 +805,10 @@ class Context:
         {"ranges", "refusal"}) makes its error the bound of the code's
         rounding error over the ranges; ``arbitrary_functions`` names the
         functions the witness search gives values, which may raise an
-        UNRESOLVED verdict to DIVERGED. ``result`` is left open and
-        unchanged; the caller closes it."""
+        UNRESOLVED verdict to DIVERGED; ``code_arguments`` (the witness's
+        values as the code takes them, by parameter) becomes the
+        "code_arguments" of the evidence item holding the witness's point.
+        ``result`` is left open and unchanged; the caller closes it."""
         if not isinstance(result, Result):
             raise TypeError(f"result must be a quorlin.Result, not {type(result).__name__}")
         texts = None if isinstance(assumptions, (str, bytes)) else list(assumptions)
@@ -822,6 +828,8 @@ class Context:
         arbitrary = _arbitrary_names(arbitrary_functions)
         if arbitrary:
             parts["arbitrary_functions"] = arbitrary
+        if code_arguments is not None:
+            parts["code_arguments"] = dict(code_arguments)
         data = _json_argument(parts, "caller parts")
 
         def add(handle: int) -> "Result":

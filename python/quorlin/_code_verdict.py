@@ -24,19 +24,21 @@ from __future__ import annotations
 
 import copy
 import dataclasses
+import json
 import re
-from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, TypeVar, Union
 
-from ._api import (EXTRACTED, Context, Formula, FormulaWithAssumptions, Result, Status, _arbitrary_names, _free_names,
-                   _renamed)
+from ._api import (_PAIRED_BY_ORDER, EXTRACTED, Context, Formula, FormulaWithAssumptions, Result, Status,
+                   _arbitrary_names, _free_names, _pairs, _renamed)
 from ._extract import Extraction, extract
+from ._extract.names import _paper_name
 from ._extract.origins import READ_FROM_PAPER, code_arrays, counted_from, indexed_names, paper_origins
 from ._extract.ir import _Nesting
 from ._extract.records import MAX_NESTING, MAX_NODES
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
-from .errors import PaperTexRefused, QuorlinError
+from .errors import ExtractionRefused, PaperTexRefused, QuorlinError
 
 #: How the assumption of a reconstruction that qualifies the verdict begins
 #: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
@@ -283,17 +285,217 @@ def _substituted(value: Any, expressions: Mapping[str, Any]) -> Any:
 OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
 
 
+def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, int]:
+    """How many indices the theory gives each of its names (0 for a name
+    it never indexes, the most where it indexes one several ways), by the
+    code's name for it: the theory's own, or the name ``rename`` maps to
+    it (see _by_code_names)."""
+    ranks: Dict[str, int] = {}
+    for node in _nodes(theory_ir):
+        name = node.get("name")
+        if not isinstance(name, str):
+            continue
+        if node.get("op") == "IndexedValue":
+            ranks[name] = max(ranks.get(name, 0), len(node.get("indices") or ()))
+        elif node.get("op") == "FreeVariable":
+            ranks.setdefault(name, 0)
+    return _by_code_names(ranks, rename)
+
+
+_V = TypeVar("_V")
+
+
+def _by_code_names(by_theory: Dict[str, _V], rename: Optional[Mapping[str, str]]) -> Dict[str, _V]:
+    """What the theory says of each of its names, by the code's name for it:
+    the theory's own, or the name ``rename`` maps to it; a name ``rename``
+    maps elsewhere is the theory's no longer."""
+    renamed = rename or {}
+    by_code = {name: value for name, value in by_theory.items() if name not in renamed}
+    by_code.update({old: by_theory[new] for old, new in renamed.items() if new in by_theory})
+    return by_code
+
+
+def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, Tuple[str, ...]]:
+    """The names the theory uses as the whole index of an array (``i`` in
+    ``z_i``), each with the arrays it indexes, by the code's name for it
+    (as :func:`theory_ranks`); a name indexing an array the theory also sums
+    from 0 is left out, its numbering being the code's own."""
+    indexed: Dict[str, List[str]] = {}
+    from_zero: Set[str] = set()
+    for node in _nodes(theory_ir):
+        if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str):
+            for index in node.get("indices") or ():
+                if isinstance(index, dict) and index.get("op") == "FreeVariable" and isinstance(index.get("name"), str):
+                    arrays = indexed.setdefault(index["name"], [])
+                    if node["name"] not in arrays:
+                        arrays.append(node["name"])
+        domain = node.get("index_domain")
+        if isinstance(domain, dict) and domain.get("lower") in ({"op": "Constant", "value": 0},
+                                                                 {"op": "Constant", "value": 0.0}):
+            from_zero |= _array_names(node.get("body"))
+    return _by_code_names({name: tuple(arrays) for name, arrays in indexed.items() if not set(arrays) & from_zero},
+                          rename)
+
+
+#: The extraction's rule for an index parameter read in the paper's numbering.
+INDEX_FROM_THEORY = "INDEX_FROM_THEORY"
+#: The extraction's rules for a reading the theory decides.
+THEORY_RULES = ("ARRAYS_FROM_THEORY", INDEX_FROM_THEORY)
+
+
+def code_arguments(result: "Result", extraction: Any,
+                   rename: Optional[Mapping[str, str]]) -> Tuple[Optional[Dict[str, Any]], Optional[str]]:
+    """The witness of a DIVERGED verdict on code that takes arrays, as the
+    code takes it: each parameter by its Python name, an array as the code
+    indexes it (from 0, as long as its length at the witness), an index
+    read in the paper's numbering as the code counts it (from 0), a number
+    as the witness gives it; None where the witness holds no array. Running
+    the code on them gives the witness's value of the code's side. Then the
+    reason the point is no witness against the code, where the code never
+    takes it (an array's length no whole number, or past the elements the
+    point lists; an index outside the arrays), else None."""
+    point = next((item["point"] for item in result.evidence if isinstance(item, dict) and
+                  isinstance(item.get("point"), dict)), None)
+    if point is None or not any(isinstance(value, list) for value in point.values()):
+        return None, None
+    paired = {code: paper for text in result.assumptions if isinstance(text, str) and
+              text.startswith(_PAIRED_BY_ORDER) for paper, code in _pairs(text)}
+
+    def witness_name(name: str) -> str:
+        renamed = (rename or {}).get(name, name)
+        return paired.get(renamed, renamed)
+
+    lengths = {array: bound for bound, arrays in _indexed_by_bounds(extraction.ir, {}).items() for array in arrays}
+    # The witness lists an array by the paper's index, element k at place
+    # k; the code's element 0 is the paper's first, x_1 where its sums
+    # start at 1.
+    # An array counted from the origin the paper's sums give it starts there.
+    counted = dict(getattr(extraction, "origins", ()))
+    origins: Dict[str, int] = {}
+    for node in _nodes(extraction.ir):
+        domain, index = node.get("index_domain"), node.get("bound_index")
+        lower = domain.get("lower") if isinstance(domain, dict) else None
+        if not isinstance(lower, dict) or lower.get("op") != "Constant" or not isinstance(index, str):
+            continue
+        for array in _indexed_arrays(node.get("body"), index):
+            origins[array] = min(origins.get(array, 1), int(lower["value"]))
+    indices = {decision.text.split(": ", 1)[1].split(" ", 1)[0] for decision in extraction.decisions
+               if decision.rule == INDEX_FROM_THEORY}
+    arguments: Dict[str, Any] = {}
+    problems: List[str] = []
+    for parameter in extraction.parameters:
+        name = _paper_name(parameter)
+        value = point.get(witness_name(name))
+        if value is None:
+            continue
+        if isinstance(value, list):
+            # The length a sum over the array runs to, or the one the code
+            # reads of it otherwise (y[-1], len(y) outside a sum).
+            own = lengths.get(name, f"n_{name}")
+            length = point.get(witness_name(own))
+            start = counted[name] if name in counted else origins.get(name, 1)
+            if length is None:
+                # The formula reads no length of it: every element listed.
+                arguments[parameter] = value[start:]
+                continue
+            if not isinstance(length, int) or not 0 <= length <= len(value) - start:
+                problems.append(f"{parameter} of length {json.dumps(length)}")
+                continue
+            arguments[parameter] = value[start:start + length]
+        elif parameter in indices and isinstance(value, int):
+            arguments[parameter] = value - 1
+        else:
+            arguments[parameter] = value
+    if problems:
+        return None, f"{NOT_A_WITNESS}: it takes {', '.join(problems)}, a length no array has"
+    return arguments, _index_outside(arguments, extraction)
+
+
+#: How the reason begins where a witness is a point the code never takes.
+NOT_A_WITNESS = "DIVERGED not claimed: the point is none the code takes"
+
+
+def _index_outside(arguments: Mapping[str, Any], extraction: Any) -> Optional[str]:
+    """Why the witness is none where an index parameter read in the
+    paper's numbering falls outside an array it indexes as the code takes
+    them (0 <= i < the array's length); None where each falls inside."""
+    for decision in extraction.decisions:
+        if decision.rule != INDEX_FROM_THEORY:
+            continue
+        index = decision.text.split(": ", 1)[1].split(" ", 1)[0]
+        value = arguments.get(index)
+        for array in arguments.values():
+            if isinstance(value, int) and isinstance(array, list) and not 0 <= value < len(array):
+                return (f"{NOT_A_WITNESS}: it takes the code's {index} = {value}, outside an array of "
+                        f"{len(array)} elements it indexes, where Python would raise or wrap the index")
+    return None
+
+
+def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Iterable[str]], stated: List[str],
+                             rename: Optional[Mapping[str, str]], entry: Optional[str], constants: str,
+                             ctx: "Context", preconditions: Union[str, Iterable[str]] = (),
+                             present: Union[str, Iterable[str]] = ()) -> Tuple[Any, Dict[str, Any]]:
+    """The code's extraction, and what it was read with from the theory:
+    its unannotated parameters as arrays and numbers as the theory indexes
+    them, and an index parameter in the paper's numbering where the theory
+    indexes its arrays by that name. Where that reading is refused, or
+    changes nothing, the code is read alone, as without a theory; the code
+    alone's refusal stands where the theory does not read it either, or
+    cannot be read, and a name the theory indexes twice is refused where
+    the code alone is refused too."""
+    refused: Optional[ExtractionRefused] = None
+    try:
+        plain = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx,
+                        preconditions=preconditions, present=present)
+    except ExtractionRefused as refusal:
+        plain, refused = None, refusal
+    try:
+        read = _theory(theory, readings, stated, ctx)
+    except Exception:
+        # The theory's own error, whatever it is, is raised where
+        # verify_code reads it, after the code's.
+        read = None
+    if read is None:
+        if plain is None:
+            assert refused is not None
+            raise refused
+        return plain, {}
+    try:
+        ir = getattr(read, "ir", read)
+        hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename),
+                                 "_theory_indices": theory_indices(ir, rename)}
+    finally:
+        if read is not theory:
+            read.close()
+    if plain is not None and not {_paper_name(p) for p in plain.parameters} & set(hints["_theory_ranks"]):
+        return plain, {}
+    try:
+        again = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx,
+                        preconditions=preconditions, present=present, **hints)
+    except ExtractionRefused as refusal:
+        if plain is not None:
+            return plain, {}
+        assert refused is not None
+        if refusal.rule == "INDEXED_TWICE":
+            raise refusal from None
+        raise refused from None
+    if plain is not None and not any(d.rule in THEORY_RULES for d in again.decisions):
+        return plain, {}
+    return again, hints
+
+
 def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
                          constants: str, rename: Optional[Mapping[str, str]], ctx: "Context",
                          preconditions: Union[str, Iterable[str]] = (),
-                         present: Union[str, Iterable[str]] = ()) -> Dict[str, Any]:
+                         present: Union[str, Iterable[str]] = (),
+                         hints: Optional[Dict[str, Any]] = None) -> Dict[str, Any]:
     """The "floating_point" caller part of ``verify_code(..., ranges=)``:
     the ranges and the code read again with the places of its operations,
     renamed as the compared implementation was; or, for a call the library
     computes otherwise than it is read, the refusal that says so."""
     box = checked_ranges(ranges)
     extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True,
-                         preconditions=preconditions, present=present)
+                         preconditions=preconditions, present=present, **(hints or {}))
     placed = _renamed(extraction.ir, rename) if rename else extraction.ir
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
@@ -374,6 +576,105 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: Extraction, ren
         f"is {status.name})")
 
 
+#: How the reason begins that lowers a DIVERGED verdict resting on names the
+#: library paired by order: its witness is no witness against the code.
+GUESSED_PAIRING = "DIVERGED not claimed: the witness rests on names the library paired by order, a guess"
+
+
+def _indexed_arrays(body: Any, index: str) -> Set[str]:
+    """The arrays the body indexes by the bound index ``index``."""
+    return {node["name"] for node in _nodes(body)
+            if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str) and
+            any(part.get("op") == "BoundVariable" and part.get("name") == index
+                for position in node.get("indices") or () for part in _nodes(position))}
+
+
+def _indexed_by_bounds(ir: Any, found: Dict[str, Set[str]]) -> Dict[str, Set[str]]:
+    """For each free name in the upper bound of a sum or product, the arrays
+    the binder's body indexes by its index (``n`` -> {y} in
+    ``\\sum_{i=1}^{n} y_i``)."""
+    if isinstance(ir, dict):
+        domain = ir.get("index_domain")
+        index = ir.get("bound_index")
+        if isinstance(domain, dict) and isinstance(index, str):
+            arrays = _indexed_arrays(ir.get("body"), index)
+            for node in _nodes(domain.get("upper_exclusive")):
+                if node.get("op") == "FreeVariable" and isinstance(node.get("name"), str):
+                    found.setdefault(node["name"], set()).update(arrays)
+        for member in ir.values():
+            _indexed_by_bounds(member, found)
+    elif isinstance(ir, list):
+        for element in ir:
+            _indexed_by_bounds(element, found)
+    return found
+
+
+def _nodes(ir: Any) -> List[Dict[str, Any]]:
+    """Every node of the JSON value, itself first."""
+    nodes: List[Dict[str, Any]] = []
+    stack = [ir]
+    while stack:
+        value = stack.pop()
+        if isinstance(value, dict):
+            nodes.append(value)
+            stack.extend(value.values())
+        elif isinstance(value, list):
+            stack.extend(value)
+    return nodes
+
+
+def _array_names(ir: Any) -> Set[str]:
+    return {node["name"] for node in _nodes(ir) if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str)}
+
+
+def guessed_pairing(assumptions: Iterable[str], theory_ir: Any, implementation_ir: Any,
+                    rename: Optional[Mapping[str, str]]) -> Optional[str]:
+    """The reason a DIVERGED verdict is not claimed when it rests on names
+    the library paired by order, or None where no pair is a guess.
+
+    Names that match, and names the caller paired with ``rename``, are
+    never paired by order. Of the pairs the library took, an array's name
+    is not a guess, nor is a length paired with the bound of a range that
+    indexes its array on both sides (the code's ``n_y`` bounding a sum over
+    ``y``, the paper's ``n`` bounding ``\\sum_{i=1}^{n} y_i``): the indexing
+    forces that pairing. Any other name paired by order, a number's or a
+    function's, is a guess. The reason names the names of each side that
+    match none of the other's and the ``rename=`` that states the pairing
+    taken, so that the caller confirms it (or states another) in one edit."""
+    pairs = [pair for text in assumptions if text.startswith(_PAIRED_BY_ORDER) for pair in _pairs(text)]
+    if not pairs:
+        return None
+    partner = {code: paper for paper, code in pairs}
+    code_arrays = _array_names(implementation_ir)
+    paper_bounds: Dict[str, Set[str]] = _indexed_by_bounds(theory_ir, {})
+    code_bounds: Dict[str, Set[str]] = _indexed_by_bounds(implementation_ir, {})
+
+    def forced(paper: str, code: str) -> bool:
+        if code in code_arrays:
+            return True
+        indexed = {partner.get(array, array) for array in code_bounds.get(code, ())}
+        return bool(indexed & paper_bounds.get(paper, set()))
+
+    if all(forced(paper, code) for paper, code in pairs):
+        return None
+    paper_names, code_names = _free_names(theory_ir, set()), _free_names(implementation_ir, set())
+    paper_only = [paper for paper, _ in pairs] + sorted(paper_names - code_names - set(partner.values()))
+    code_only = [code for _, code in pairs] + sorted(code_names - paper_names - set(partner))
+    # The rename= that states the pairing taken: the caller's own, each
+    # name it gave that the library paired again taken to its partner.
+    stated = dict(rename or {})
+    for paper, code in pairs:
+        given = [old for old, new in stated.items() if new == code]
+        for old in given:
+            stated[old] = paper
+        if not given:
+            stated[code] = paper
+    taken = ", ".join(f"{paper}={code}" for paper, code in pairs)
+    return (f"{GUESSED_PAIRING}: the paper's {', '.join(paper_only)} and the code's {', '.join(code_only)} match no "
+            f"name of the other side, and were paired as {taken}. Where that pairing is right, state it with "
+            f"rename={stated!r}; where it is not, rename= the code's names to the paper's as they correspond")
+
+
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None,
@@ -382,12 +683,14 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
-    extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx,
-                         preconditions=preconditions, present=present)
+    extraction, hints = _read_as_the_theory_says(code, theory, readings=readings, stated=stated, rename=rename,
+                                                 entry=entry, constants=constants, ctx=ctx,
+                                                 preconditions=preconditions, present=present)
     floating = None
     if ranges is not None:
         floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
-                                        rename=rename, ctx=ctx, preconditions=preconditions, present=present)
+                                        rename=rename, ctx=ctx, preconditions=preconditions, present=present,
+                                        hints=hints)
     extracted = extraction
     rename, expressions, substitution = _substitutions(rename, readings, stated, ctx)
     if expressions:
@@ -448,12 +751,37 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             record = ctx.kernel(request)["result"]
             # The request states the decisions it rests on as their texts,
             # which the result lists already.
-            assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
+            assumption, lowered = qualification(record, added + [decision.text for decision in extraction.decisions])
+            reason = lowered
             if assumption is not None:
                 added.append(assumption)
         if origin_reason is not None:
             reason = origin_reason if reason is None else f"{reason}; {origin_reason}"
-        return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
-                                      floating_point=floating, arbitrary_functions=taken)
+        result = ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
+                                        floating_point=floating, arbitrary_functions=taken)
+        if result.status is not Status.DIVERGED:
+            return result
+        # A witness found by the comparison or by values given to arbitrary
+        # functions alike: none is claimed against the code on a guess.
+        guess = guessed_pairing(compared.assumptions, theory_ir,
+                                _renamed(extraction.ir, rename) if rename else extraction.ir, rename)
+        if guess is not None:
+            result.close()
+            return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
+                                          floating_point=floating, arbitrary_functions=taken)
+        arguments, outside = code_arguments(result, extraction, rename)
+        if arguments is None and outside is None:
+            return result
+        try:
+            if outside is not None:
+                # A point where Python would raise, or wrap a negative index,
+                # is no witness against the code.
+                return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record,
+                                              unresolved_reason=outside, floating_point=floating,
+                                              arbitrary_functions=taken)
+            assert arguments is not None
+            return ctx._with_caller_parts(result, code_arguments=arguments)
+        finally:
+            result.close()
     finally:
         compared.close()

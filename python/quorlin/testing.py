@@ -17,6 +17,7 @@ import json
 from typing import Any, Dict, List, Optional, Tuple
 
 from ._api import DECISION, EXTRACTED, Context, Result, Status, _shown
+from ._code_verdict import GUESSED_PAIRING
 from ._paper_readings import PaperFormula
 
 __all__ = ["assert_implements"]
@@ -43,7 +44,8 @@ def assert_implements(paper: Any, code: Any, **options: Any) -> Result:
     Passes only when the verdict is proven equality: EXACT_EQUALITY or
     ALGEBRAIC_EQUALITY. On DIVERGED or UNRESOLVED it raises AssertionError
     whose message gives the verdict, the paper's formula and what the code
-    was read as, the witness (the point, and the value of each side there)
+    was read as, the witness (the point, the value of each side there and,
+    over arrays, the call of the code on the point as the code takes it)
     or why nothing was claimed, then each reading and each decision the
     verdict rests on. TeX or code that cannot be read is no verdict: its
     refusal (PaperTexRefused, ExtractionRefused, a QuorlinError) is raised
@@ -89,13 +91,25 @@ def _value(value: Any) -> str:
 
 
 def _witness_lines(result: Result) -> List[str]:
-    """The witness: the point, then each side's value there."""
+    """The witness: the point, then each side's value there; none where
+    the verdict was not claimed for resting on names paired by guess."""
+    if any(str(reason).startswith(GUESSED_PAIRING) for reason in result.diagnostics or ()):
+        return []
     for item in result.evidence:
         if isinstance(item, dict) and isinstance(item.get("point"), dict):
             point = ", ".join(f"{name} = {json.dumps(value)}" for name, value in sorted(item["point"].items()))
-            return [f"  witness:   {point}",
-                    f"    paper:   {_value(item.get('theory_value'))}",
-                    f"    code:    {_value(item.get('implementation_value'))}"]
+            lines = [f"  witness:   {point}",
+                     f"    paper:   {_value(item.get('theory_value'))}",
+                     f"    code:    {_value(item.get('implementation_value'))}"]
+            # The witness as the code takes it: the call that gives the
+            # code's value, its arrays indexed from 0.
+            arguments = item.get("code_arguments")
+            if isinstance(arguments, dict):
+                extracted, _, _, _ = _groups(result.assumptions)
+                function = _code_lines(extracted)[0].split("function ", 1)[1].split(",", 1)[0] if extracted else "f"
+                call = ", ".join(f"{name}={json.dumps(value)}" for name, value in arguments.items())
+                lines.append(f"    as run:  {function}({call})")
+            return lines
     return []
 
 

@@ -453,6 +453,8 @@ INSTEAD = [
     ("def f(x):\n    return {x}", {}, "UNSUPPORTED", None),
     ("def f(x, mu):\n    return np.mean((x - mu) ** 2)", {}, "UNSUPPORTED",
      "annotate which of mu, x are arrays (x: np.ndarray) and the numbers (mu: float)"),
+    # As verify_code reads it against a theory that indexes y twice (y_{i,j}).
+    ("def f(y, w):\n    return np.sum(y * w)", {"_theory_ranks": {"y": 2}}, "INDEXED_TWICE", None),
     ("def f(x):\n    t0 = x\n" + "".join(f"    t{k + 1} = t{k} * t{k}\n" for k in range(40)) + "    return t40\n", {},
      "TOO_LARGE", None),
     ("def f(x):\n    return x + 1e309", {}, "NUMBER_RANGE", None),

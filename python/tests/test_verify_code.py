@@ -226,8 +226,16 @@ def test_each_verdict_is_verify_pairs_on_the_extracted_formula_with_what_it_rest
         # The status and everything the library said stand as verify_pair
         # gave them: no row here holds code that cannot be read safely.
         assert result.status is pair.status
-        for member in ("relation", "theory", "implementation", "evidence", "diagnostics", "error", "range"):
+        for member in ("relation", "theory", "implementation", "diagnostics", "error", "range"):
             assert result.json[member] == pair.json[member], member
+        # The evidence too, a witness over arrays showing besides them as the
+        # code takes them ("code_arguments", which test_code_arguments runs).
+        evidence = result.json["evidence"]
+        for item in evidence:
+            over_arrays = any(isinstance(value, list) for value in item.get("point", {}).values())
+            assert ("code_arguments" in item) is over_arrays
+        assert [{k: v for k, v in item.items() if k != "code_arguments"} for item in evidence] == \
+            pair.json["evidence"]
         # Then what the verdict rests on, after verify_pair's own.
         mine = pair.assumptions
         assert result.assumptions[:len(mine)] == mine

@@ -22,8 +22,9 @@ constexpr std::string_view kReconstructionMember = "reconstruction";
 constexpr std::string_view kUnresolvedReasonMember = "unresolved_reason";
 constexpr std::string_view kFloatingPointMember = "floating_point";
 constexpr std::string_view kArbitraryFunctionsMember = "arbitrary_functions";
+constexpr std::string_view kCodeArgumentsMember = "code_arguments";
 constexpr std::string_view kMembers[] = {kAssumptionsMember, kReconstructionMember, kUnresolvedReasonMember,
-                                         kFloatingPointMember, kArbitraryFunctionsMember};
+                                         kFloatingPointMember, kArbitraryFunctionsMember, kCodeArgumentsMember};
 constexpr std::string_view kRangesMember = "ranges";
 constexpr std::string_view kImplementationMember = "implementation";
 constexpr std::string_view kRefusalMember = "refusal";
@@ -36,6 +37,9 @@ constexpr std::string_view kReconstructionPresent = "the result already carries 
 constexpr std::string_view kErrorPresent = "the result already carries an error record";
 constexpr std::string_view kOtherImplementation = "the floating-point implementation is not the result's implementation";
 constexpr std::string_view kFloatingReductionObligation = "FLOATING_REDUCTION_ERROR_BOUND";
+constexpr std::string_view kCodeArgumentsNoObject = "code_arguments must be an object of the code's parameters";
+constexpr std::string_view kNoWitness = "code_arguments given, but the result holds no witness point";
+constexpr std::string_view kPointMember = "point";
 static_assert(kMaxReconstructionDepth == 124, "the depth named in the failure text");
 
 [[noreturn]] void refuse(std::string_view what) {
@@ -125,6 +129,16 @@ VerificationResult with_caller_parts(const VerificationResult& result, CallerPar
   // The comparison's verdict first, so that a reason given with it lowers
   // what the values found.
   VerificationResult out = with_arbitrary_functions(result, parts.arbitrary_functions);
+  if (parts.code_arguments) {
+    if (!parts.code_arguments->if_object()) refuse(kCodeArgumentsNoObject);
+    json::Object* witness = nullptr;
+    for (json::Value& item : out.evidence) {
+      json::Object* record = item.if_object();
+      if (record && record->contains(kPointMember)) witness = record;
+    }
+    if (!witness) refuse(kNoWitness);
+    witness->insert_or_assign(json::String(kCodeArgumentsMember), std::move(*parts.code_arguments));
+  }
   out.assumptions.insert(out.assumptions.end(), std::make_move_iterator(parts.assumptions.begin()),
                          std::make_move_iterator(parts.assumptions.end()));
   if (parts.reconstruction) out.reconstruction = std::move(parts.reconstruction);
@@ -161,6 +175,7 @@ RecordSchema<api::CallerParts> Codec<api::CallerParts>::describe() {
       optional_omittable(api::kUnresolvedReasonMember, &P::unresolved_reason),
       optional_omittable(api::kFloatingPointMember, &P::floating_point),
       defaulted(api::kArbitraryFunctionsMember, &P::arbitrary_functions),
+      optional_omittable(api::kCodeArgumentsMember, &P::code_arguments),
   }};
 }
 

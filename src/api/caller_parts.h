@@ -54,6 +54,11 @@ struct CallerParts {
   // search run again on a result the comparison left UNRESOLVED, applied
   // before the other parts (with_arbitrary_functions).
   std::vector<std::string> arbitrary_functions;
+  // The witness's values as the caller's code takes them (an object of the
+  // code's parameters), set as the "code_arguments" member of the evidence
+  // item that holds the witness's point; applied after the arbitrary
+  // functions, whose search may make the witness.
+  std::optional<json::Value> code_arguments;
 };
 
 // The deepest reconstruction record a result may carry. The record stands
@@ -64,9 +69,10 @@ inline constexpr std::size_t kMaxReconstructionDepth = json::kMaxFormulaDepth + 
 
 // Reads the parts from JSON text. Text that is not one JSON value, or a value
 // that is not an object, fails with InvalidJson (the reader's message). A
-// member of another name than the five, a member of the wrong type or one
+// member of another name than the six, a member of the wrong type or one
 // named twice, and a reconstruction nesting deeper than
-// kMaxReconstructionDepth levels fail with InvalidSemanticDocument
+// kMaxReconstructionDepth levels, and code arguments that are no object or
+// given to a result holding no witness point, fail with InvalidSemanticDocument
 // "caller parts: " and what was wrong: a member left out or misspelled would
 // otherwise drop what the caller meant the result to say.
 CallerParts read_caller_parts(std::string_view text);
@@ -85,7 +91,8 @@ CallerParts read_caller_parts(std::string_view text);
 // given differs from it beyond the places it records). Nothing the result
 // holds is removed but the comparison's diagnostics of a verdict the
 // arbitrary functions raise, and a status is otherwise only ever lowered:
-// the evidence, a witness included, stays as it was.
+// the evidence, a witness included, stays as it was, its witness joined by
+// the code arguments where given.
 VerificationResult with_caller_parts(const VerificationResult& result, CallerParts parts);
 
 }  // namespace quorlin::api

@@ -40,7 +40,7 @@ from __future__ import annotations
 import ast
 import hashlib
 import inspect
-from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple, Union
+from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Set, Tuple, Union
 
 from .._api import Context, Formula, _with_context
 from ..errors import ExtractionRefused
@@ -118,10 +118,56 @@ def _names(names: Iterable[str], what: str) -> List[str]:
     return listed
 
 
+def _names_read(parts: Sequence[Any]) -> Set[str]:
+    """The free names of the parts, each part shared between places walked
+    once."""
+    names: Set[str] = set()
+    seen: Set[int] = set()
+    stack: List[Any] = list(parts)
+    while stack:
+        value = stack.pop()
+        if not isinstance(value, (dict, list)) or id(value) in seen:
+            continue
+        seen.add(id(value))
+        if isinstance(value, dict):
+            if value.get("op") in ("FreeVariable", "IndexedValue") and isinstance(value.get("name"), str):
+                names.add(value["name"])
+            stack.extend(value.values())
+        else:
+            stack.extend(value)
+    return names
+
+
+def _shared_lengths(length_names: Dict[str, str], joined: Sequence[Tuple[str, str, int]],
+                    read: Set[str]) -> Dict[str, str]:
+    """The length each array parameter takes where the code gives arrays
+    one length: the joined length names grouped, each group the length of
+    its first parameter; only the groups of which the formula ``read``
+    names two or more (elsewhere one name stands for them all already)."""
+    group = {name: name for name in length_names.values()}
+
+    def root(name: str) -> str:
+        while group[name] != name:
+            name = group[name]
+        return name
+
+    order = {name: at for at, name in enumerate(length_names.values())}
+    for first, other, _ in joined:
+        a, b = root(first), root(other)
+        if a != b:
+            group[max(a, b, key=order.__getitem__)] = min(a, b, key=order.__getitem__)
+    counts: Dict[str, int] = {}
+    for name in read & set(length_names.values()):
+        counts[root(name)] = counts.get(root(name), 0) + 1
+    return {python: root(name) for python, name in length_names.items()
+            if root(name) != name and counts.get(root(name), 0) > 1}
+
+
 def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
             functions: Iterable[str] = (), constants: str = "symbolic",
             ctx: Optional["Context"] = None, _places: bool = False, preconditions: Iterable[str] = (),
-            present: Iterable[str] = ()) -> Extraction:
+            present: Iterable[str] = (), _theory_ranks: Optional[Dict[str, int]] = None,
+            _theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None) -> Extraction:
     """Reads a Python function into the library's IR without running any of
     it.
 
@@ -190,11 +236,21 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
         raise _refusal("TOO_LARGE", f"the text nests too deeply to be parsed ({type(error).__name__})") from None
     try:
         reader = Reader(tree, source, entry, names, constants, _places, checks, optional)
+        reader.theory_ranks, reader.theory_indices = _theory_ranks, _theory_indices
         result, parameters = reader.read()
         if set(optional) - reader.optional:
             raise ValueError(f"present= names {', '.join(sorted(set(optional) - reader.optional))}, which is no "
                              "parameter with a None default that the function tests (p is None) or passes as "
                              "weights")
+        shared = _shared_lengths(reader.length_names, reader.joined_lengths,
+                                 _names_read([result] + [t["expression"] for t in reader.temporaries]))
+        if shared:
+            # Arrays the code gives one length are read again, each with
+            # that one length from the start.
+            places = frozenset(place for _, _, place in reader.joined_lengths)
+            reader = Reader(tree, source, entry, names, constants, _places, checks, optional, shared, places)
+            reader.theory_ranks, reader.theory_indices = _theory_ranks, _theory_indices
+            result, parameters = reader.read()
         reader.check_size(result)
         reader.check_nesting(result)
         unused = sorted(reader.dotted - reader.called)

@@ -13,7 +13,7 @@ from __future__ import annotations
 import ast
 import dataclasses
 import sys
-from typing import TYPE_CHECKING, Any, Callable, Dict, List, Optional, Sequence, Set, Tuple, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, FrozenSet, List, Optional, Sequence, Set, Tuple, Union
 
 from .._functions import BY_CALLEE
 from .ir import _flatten_chains, _Inliner, _inlined_size, _Nesting, _node
@@ -35,7 +35,8 @@ class ReaderBase:
 
     def __init__(self, tree: ast.Module, source: _Source, entry: Optional[str], functions: Sequence[str],
                  constants: str, places: bool = False, preconditions: Sequence[str] = (),
-                 present: Sequence[str] = ()) -> None:
+                 present: Sequence[str] = (), shared_lengths: Optional[Dict[str, str]] = None,
+                 join_places: FrozenSet[int] = frozenset()) -> None:
         self.source = source
         # The calls named as checking their arguments only, the optional
         # parameters a caller names, those the function may be called
@@ -48,6 +49,35 @@ class ReaderBase:
         # The names the function binds once to the array namespace of its
         # arguments, read as NumPy.
         self.namespaces: Set[str] = set()
+        #: The length each array parameter takes where the code gives
+        #: arrays one length (by the parameter's Python name), found by a
+        #: reading before: arrays combined elementwise, reduced together or
+        #: reduced one inside the other's reduction share the length of the
+        #: first of them among the parameters.
+        self.shared_lengths: Dict[str, str] = dict(shared_lengths or {})
+        #: The syntax nodes (by id) where that reading found arrays of two
+        #: lengths joined: the decision is recorded at the first of each group.
+        self.join_places = join_places
+        #: Each array parameter's length name, by the parameter's Python name.
+        self.length_names: Dict[str, str] = {}
+        self.array_names: Dict[str, str] = {}
+        #: The length names the code gives one length, each joined to another
+        #: (the pairs in the order found); and the lengths of the arrays read
+        #: inside each NumPy reduction being read, innermost last.
+        self.joined_lengths: List[Tuple[str, str, int]] = []
+        self.reduced_lengths: List[List[IR]] = []
+        #: The length a loop's range runs over, by the loop's bound index,
+        #: where it is an array parameter's.
+        self.index_lengths: Dict[str, IR] = {}
+        self._shared_recorded: Set[str] = set()
+        #: How many indices the theory a verdict compares the code with
+        #: gives each of its names (0 for a name it never indexes), by the
+        #: code's name for it; None when the code is read without a theory.
+        self.theory_ranks: Optional[Dict[str, int]] = None
+        #: The names the theory uses as an index of its arrays, counting
+        #: from 1 (``i`` in ``z_i``), by the code's name for each, with the
+        #: arrays each indexes; None when the code is read without a theory.
+        self.theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None
         # Whether each arithmetic operation and call records where the code
         # writes it ("source_span"), for the floating-point bound's
         # contributors; the formula compared never carries them.
@@ -449,8 +479,28 @@ class ReaderBase:
                 span["callee"] = callee
         return value
 
+    def join_lengths(self, lengths: Sequence[IR], node: ast.AST, how: str) -> None:
+        """Notes that the arrays of these lengths have one length (the code
+        raises, or reads past an end, otherwise); where a reading before
+        gave them one name, records that once, with ``how`` the code joins
+        them."""
+        owners = set(self.length_names.values())
+        names = [length["name"] for length in lengths if length.get("op") == "FreeVariable" and
+                 length.get("name") in owners]
+        for first, other in zip(names, names[1:]):
+            if first != other:
+                self.joined_lengths.append((first, other, id(node)))
+        if id(node) not in self.join_places or not names or names[0] in self._shared_recorded:
+            return
+        arrays = [self.array_names[python] for python, name in self.length_names.items() if name == names[0]]
+        if len(arrays) > 1:
+            self._shared_recorded.add(names[0])
+            self.decide("SHARED_LENGTH", node, f"{', '.join(arrays)} read as arrays of one length {names[0]}: "
+                        f"{how}")
+
     def elementwise(self, function: Callable[..., _Value], arguments: List[_Value], node: ast.AST) -> _Array:
         arrays = [a for a in arguments if isinstance(a, _Array)]
+        self.join_lengths([a.length for a in arrays], node, f"`{self.code(node)}` combines them elementwise")
         for argument in arguments:
             if not isinstance(argument, (_Array, _Scalar)):
                 raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an operand is a module", "use a number")

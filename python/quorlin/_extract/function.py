@@ -10,7 +10,8 @@ import ast
 from typing import TYPE_CHECKING, Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
 
 from .base import _MODULES, ReaderBase
-from .ir import _free
+from .ir import _free, _plus
+from .names import _paper_name
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_CONVERSIONS, ARRAY_METHODS, REDUCTIONS
 from .syntax import _bindings
@@ -164,6 +165,8 @@ class TopOfText(ReaderBase):
         self.namespaces = self.array_namespaces(function)
         arrays = self.array_parameters(function, parameters, frozenset({function.name}))
         self.optional = self.optional_parameters(function, defaults)
+        if self.theory_ranks is not None:
+            arrays = self.arrays_from_theory(function, parameters, arrays, self.theory_ranks)
         env: Dict[str, _Value] = {}
         for parameter in parameters:
             if parameter.arg in self.optional and self.optional_argument(parameter, defaults[parameter.arg], env):
@@ -175,6 +178,10 @@ class TopOfText(ReaderBase):
                             f"used: {name} stays a free name")
             if parameter.arg in arrays:
                 env[parameter.arg] = self.array_parameter(parameter.arg, name, parameter)
+            elif self.index_from_theory(function, parameter, name):
+                # Python's i counts from 0, the paper's from 1: z[i] is the
+                # paper's z_i.
+                env[parameter.arg] = _Scalar(_plus(_free(name), -1), True)
             else:
                 env[parameter.arg] = _Scalar(_free(name))
         body = list(function.body)
@@ -186,19 +193,77 @@ class TopOfText(ReaderBase):
         return result, tuple(p.arg for p in parameters)
 
     def array_parameter(self, python_name: str, name: str, node: ast.AST) -> _Array:
-        length = self.fresh(f"n_{name}")
+        length = self.shared_lengths.get(python_name) or self.fresh(f"n_{name}")
+        self.length_names[python_name] = length
+        self.array_names[python_name] = name
         length_ir = _free(length)
         return _Array(lambda index: _Scalar({"op": "IndexedValue", "name": name, "indices": [index]}),
                       length_ir, (name,), python_name)
 
+    def index_from_theory(self, function: ast.FunctionDef, parameter: ast.arg, name: str) -> bool:
+        """Whether the parameter is an index the theory gives its arrays,
+        counting from 1 (``z_i``), that the code uses only to index arrays
+        (``z[i]``, each use the whole index): then read in the paper's
+        numbering, recorded."""
+        indexed = (self.theory_indices or {}).get(name)
+        if not indexed or parameter.annotation is not None:
+            return False
+        uses = [node for node in ast.walk(function) if isinstance(node, ast.Name) and node.id == parameter.arg]
+        as_index = [node.slice for node in ast.walk(function) if isinstance(node, ast.Subscript) and
+                    isinstance(node.slice, ast.Name) and node.slice.id == parameter.arg]
+        if not uses or len(as_index) != len(uses):
+            return False
+        self.decide("INDEX_FROM_THEORY", parameter, f"{parameter.arg} indexes {', '.join(indexed)} in the formula, "
+                    f"which counts from 1: the code's {parameter.arg}, counted from 0, is {name} - 1")
+        return True
+
+    def arrays_from_theory(self, function: ast.FunctionDef, parameters: Sequence[ast.arg], arrays: Set[str],
+                           ranks: Dict[str, int]) -> Set[str]:
+        """The parameters read as arrays where a theory is given: besides
+        those the code reads as arrays, each unannotated parameter the
+        theory indexes (``y_i``), the code's name matching the theory's;
+        one the theory names without an index is a number, though a NumPy
+        reduction's argument would make it an array. Recorded where the
+        theory changes the reading; a parameter the theory indexes twice
+        (``y_{ij}``) is refused where the code does not say its shape."""
+        from_theory: Dict[str, int] = {}
+        # A parameter the code never reads is no array nor number of it.
+        read = {node.id for node in ast.walk(function) if isinstance(node, ast.Name)}
+        for parameter in parameters:
+            if parameter.annotation is None and parameter.arg in read:
+                rank = ranks.get(_paper_name(parameter.arg))
+                if rank is not None:
+                    from_theory[parameter.arg] = rank
+        numbers = [parameter for parameter in parameters if from_theory.get(parameter.arg) == 0]
+        # The code's own reading, with the theory's numbers as numbers.
+        own = self.array_parameters(function, parameters, frozenset({function.name}),
+                                    frozenset(p.arg for p in numbers))
+        for parameter in parameters:
+            if from_theory.get(parameter.arg, 0) > 1 and parameter.arg not in own:
+                name = _paper_name(parameter.arg)
+                raise _Refusal("INDEXED_TWICE", parameter, f"the theory indexes {name} twice, and the code reads "
+                               f"{parameter.arg} as no array of its own: an array is read as one-dimensional")
+        reading = own | {p.arg for p in parameters if from_theory.get(p.arg) == 1}
+        added = [p.arg for p in parameters if p.arg in reading - arrays and from_theory.get(p.arg) == 1]
+        taken = [p.arg for p in parameters if p.arg in arrays - reading]
+        if reading == arrays:
+            return arrays
+        texts = []
+        if added:
+            texts.append(f"{', '.join(added)} {'is' if len(added) == 1 else 'are'} indexed in the formula")
+        if taken:
+            texts.append(f"{', '.join(taken)} {'is' if len(taken) == 1 else 'are'} not")
+        self.decide("ARRAYS_FROM_THEORY", function, "; ".join(texts))
+        return reading
+
     def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
-                         seen: FrozenSet[str] = frozenset()) -> Set[str]:
+                         seen: FrozenSet[str] = frozenset(), numbers: FrozenSet[str] = frozenset()) -> Set[str]:
         """The parameters read as arrays: annotated as one, used as only an
         array can be, or the one parameter of a NumPy reduction's argument
         (``np.sum(np.exp(x))``) where nothing else in it is an array."""
         names = {p.arg for p in parameters}
         arrays: Set[str] = set()
-        scalars: Set[str] = set()
+        scalars: Set[str] = set(numbers)
         for parameter in parameters:
             annotation = parameter.annotation
             if annotation is None:

@@ -47,6 +47,10 @@ class Loops(ReaderBase):
             start = bounds[0].ir if len(bounds) >= 2 else _constant(0)
             stop = bounds[1].ir if len(bounds) >= 2 else bounds[0].ir
             index = self.fresh_index(_paper_name(target.id))
+            if _is_int_constant(start) == 0:
+                self.index_lengths[index] = stop
+            else:
+                self.index_lengths.pop(index, None)
             if target.id in self.names.indexing(body):
                 domain = {"lower": _plus(start, 1), "upper_exclusive": _plus(stop, 1)}
                 python_value = _Scalar(_plus(_bound(index), -1), True)
@@ -61,6 +65,7 @@ class Loops(ReaderBase):
             raise _Refusal("UNSUPPORTED", iterable, f"the loop over {self.code(iterable)}",
                            "loop over range(...) or one array")
         index = self.fresh_index()
+        self.index_lengths.pop(index, None)
         domain = {"lower": _constant(1), "upper_exclusive": _plus(array.length, 1)}
         return index, domain, {target.id: array.element(_bound(index))}, \
             f"{_binder_text(index, domain)}, {target.id} as element {index}"
@@ -84,12 +89,14 @@ class Loops(ReaderBase):
                                "zip arrays: parameters indexed, measured or annotated as arrays")
             arrays.append(array)
         index = self.fresh_index()
+        self.index_lengths[index] = arrays[0].length
         i = _bound(index)
         domain = {"lower": _constant(1), "upper_exclusive": _plus(arrays[0].length, 1)}
         if callee == "enumerate":
             own: Dict[str, _Value] = {names[0].id: _Scalar(_plus(i, -1), True), names[1].id: arrays[0].element(i)}
             return index, domain, own, f"{_binder_text(index, domain)}, {names[0].id} as {index} - 1"
         own = {name.id: array.element(i) for name, array in zip(names, arrays)}
+        self.join_lengths([array.length for array in arrays], iterable, f"`{self.code(iterable)}` pairs their elements")
         if len(arrays) > 1:
             bases = ", ".join(a.text for a in arrays)
             self.decide("ZIP_LENGTH", iterable, f"{bases} read as arrays of equal length {_show(arrays[0].length)}")

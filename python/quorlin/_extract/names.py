@@ -277,6 +277,10 @@ class Names(ReaderBase):
                         "counted from the end")
             return paper_index
         paper_index = _plus(position.ir, 1)
+        if paper_index.get("op") == "BoundVariable" and paper_index.get("name") in self.index_lengths:
+            # x[i] in a loop over range(len(y)): x is read at every index of y.
+            self.join_lengths([array.length, self.index_lengths[paper_index["name"]]], node,
+                              f"`{self.code(node)}` reads it at each index of the range")
         if literal is not None or not _holds_bound(position.ir):
             self.decide("INDEX_CONVENTION", node, f"`{self.code(node)}` read with index {_show(paper_index)}: "
                         "Python counts from 0, the paper from 1")

@@ -14,7 +14,7 @@ from typing import TYPE_CHECKING, Dict, Optional, Sequence
 
 from .base import ReaderBase
 from .ir import _CHAINS, _call, _chain_terms, _constant, _is_int_constant, _is_many, _node
-from .records import MAX_LITERAL_DIGITS, MAX_NESTING, _Array, _Refusal, _Scalar, _Value
+from .records import IR, MAX_LITERAL_DIGITS, MAX_NESTING, _Array, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
 
 if TYPE_CHECKING:
@@ -43,7 +43,7 @@ class Operators(ReaderBase):
 
     if TYPE_CHECKING:
         def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
-                      keywords: Optional[Dict[str, _Value]] = None) -> _Scalar:  # reductions
+                      keywords: Optional[Dict[str, _Value]] = None, inner: Sequence[IR] = ()) -> _Scalar:  # reductions
             ...
 
     def read_Constant(self, node: ast.Constant, env: Dict[str, _Value]) -> _Value:

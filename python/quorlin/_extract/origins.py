@@ -257,7 +257,10 @@ def counted_from(extraction: Extraction, origins: Mapping[str, int], why: str) -
         stated = request.get("request", {}).get("assumptions")
         if isinstance(stated, list):
             request["request"]["assumptions"] = [d.assumption_text for d in decisions if d.assumption]
-    return dataclasses.replace(extraction, ir=_moved(extraction.ir, shifts), request=request, decisions=decisions)
+    counted = dict(extraction.origins)
+    counted.update((name, origins[name]) for name in names)
+    return dataclasses.replace(extraction, ir=_moved(extraction.ir, shifts), request=request, decisions=decisions,
+                               origins=tuple(counted.items()))
 
 
 #: What a decision names as whence an origin read from the paper comes.

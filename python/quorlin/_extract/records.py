@@ -73,6 +73,9 @@ class Extraction:
     tex: str
     entry: str
     parameters: Tuple[str, ...]
+    #: The arrays counted from another origin than 1 (the code's element 0
+    #: the paper's element at the origin), each with its origin.
+    origins: Tuple[Tuple[str, int], ...] = ()
 
     @property
     def assumptions(self) -> Tuple[str, ...]:

@@ -128,8 +128,12 @@ class Reductions(ReaderBase):
         assert isinstance(node.func, ast.Attribute)
         row = ARRAY_METHODS[node.func.attr]
         self.no_keywords(node)
-        arguments = [self.sub(node.func.value, env)] + [self.sub(argument, env) for argument in node.args]
-        return self.reduction(row, arguments, node)
+        self.reduced_lengths.append([])
+        try:
+            arguments = [self.sub(node.func.value, env)] + [self.sub(argument, env) for argument in node.args]
+        finally:
+            inner = self.reduced_lengths.pop()
+        return self.reduction(row, arguments, node, inner=inner)
 
     def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:
         row = REDUCTIONS[callee]
@@ -137,13 +141,16 @@ class Reductions(ReaderBase):
         weights = next((k.value for k in node.keywords if k.arg == "weights"), None)
         if weights is not None and not self.is_omitted(weights, env):
             return self.weighted_mean(node, env, weights)
-        if callee == "numpy.average":
+        self.reduced_lengths.append([])
+        try:
             arguments = [self.sub(argument, env) for argument in node.args]
-            return self.reduction(row, arguments, node)
-        arguments = [self.sub(argument, env) for argument in node.args]
-        # no_keywords refused a ** argument, the one keyword without a name.
-        keywords = {k.arg: self.sub(k.value, env) for k in node.keywords if k.arg in row.keywords}
-        return self.reduction(row, arguments, node, keywords)
+            # no_keywords refused a ** argument, the one keyword without a
+            # name; np.average's weights= left out is no keyword of its mean.
+            keywords = {} if callee == "numpy.average" else \
+                {k.arg: self.sub(k.value, env) for k in node.keywords if k.arg in row.keywords}
+        finally:
+            inner = self.reduced_lengths.pop()
+        return self.reduction(row, arguments, node, keywords, inner)
 
     def weighted_mean(self, node: ast.Call, env: Dict[str, _Value], weights: ast.expr) -> _Scalar:
         """``np.average(a, weights=w)``: the sum of w·a over the sum of w."""
@@ -166,7 +173,9 @@ class Reductions(ReaderBase):
                            "one-dimensional, reduced whole")
 
     def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
-                  keywords: Optional[Dict[str, _Value]] = None) -> _Scalar:
+                  keywords: Optional[Dict[str, _Value]] = None, inner: Sequence[IR] = ()) -> _Scalar:
+        """The reduction of the arrays; ``inner`` the lengths of the arrays
+        reduced inside its arguments, which share its arrays' length."""
         keywords = keywords or {}
         text = self.code(node)
         if len(arguments) not in row.arrays:
@@ -185,6 +194,11 @@ class Reductions(ReaderBase):
         for array in arrays:
             bases += tuple(b for b in array.bases if b not in bases)
         length = arrays[0].length
+        self.join_lengths([array.length for array in arrays] + list(inner), node,
+                          f"`{text}` reduces them together" if not inner else
+                          f"`{text}` reduces one inside its reduction over the other")
+        for frame in self.reduced_lengths:
+            frame.extend(array.length for array in arrays)
         index = self.fresh_index()
         if row.binder in ("FiniteMaximum", "FiniteMinimum"):
             # An extremum is a value of its own wherever it is used, inside

@@ -105,6 +105,11 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "the loop read as the sum over i from 1 to n of its contribution"),
     ExtractionRule("ZIP_LENGTH", "`for a, b in zip(x, y)`", "a sum over the length of x, a and b the elements "
                    "at its index", "x, y read as arrays of equal length n_x", assumption=True),
+    ExtractionRule("SHARED_LENGTH", "arrays combined elementwise (`p * g`), reduced together (`np.dot(x, y)`, "
+                   "`zip(x, y)`), one reduced inside a reduction over the other (`np.sum(y * np.sum(z))`), or "
+                   "indexed by a loop's index over another's length (`g[i]` for i in `range(len(p))`)",
+                   "one length name for them all, the first parameter's, in every place that reads a length",
+                   "p, g read as arrays of one length n_p: `p * g` combines them elementwise", assumption=True),
     ExtractionRule("FOLD_INITIAL", "`s = 0.0` (or 1.0) before the loop; `s = b`; the start of `sum(x, 0.0)`, "
                    "`sum(x, start=b)`, `math.prod(x, start=1.0)`",
                    "the fold's initial value JSON 0 or 1; floating_point true unless every value s takes is an "
@@ -140,6 +145,20 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "parameter of a NumPy reduction's argument that holds no array otherwise, annotated or not "
                    "(`np.sum(np.exp(x))`)",
                    "an array: its elements x_1 ... x_n", "—"),
+    ExtractionRule("ARRAYS_FROM_THEORY", "in `verify_code`, an unannotated parameter whose name (or its "
+                   "`rename=`) the theory indexes (`y_i`, `p_c`), or names without an index",
+                   "an array where the theory indexes it, a number where it does not, where that changes what the "
+                   "code alone reads", "y, p are indexed in the formula", assumption=True),
+    ExtractionRule("INDEX_FROM_THEORY", "in `verify_code`, an unannotated parameter the code uses only as the "
+                   "index of arrays (`def softmax(z, i, T)`, `z[i]`), which the theory uses as an index counted "
+                   "from 1 (`z_i`)", "the paper's index: the code's i is i - 1, so `z[i]` is z_i",
+                   "i indexes z in the formula, which counts from 1: the code's i, counted from 0, is i - 1",
+                   assumption=True),
+    ExtractionRule("INDEXED_TWICE", "in `verify_code`, an unannotated parameter the theory indexes twice "
+                   "(`y_{ij}`) that the code does not read as an array", "—",
+                   "refused: an array is read as one-dimensional", refusal=True,
+                   instead="index the array in the code as the theory does (`y[i][j]`), or verify one row as a "
+                   "function of its own"),
     ExtractionRule("GREEK_NAME", "`mu`, `sigma`, `theta`, `eps`/`epsilon`, `lam`/`lambda_`, `Sigma`, ...; each "
                    "part of a name between underscores (`sigma_hat`, `theta_t`)",
                    "the letter as `paper_tex` writes the command (μ, σ, θ, ϵ, λ, Σ; `varepsilon` ε), the "
