@@ -63,6 +63,8 @@ class ReaderBase:
         self.top_bindings: Dict[str, List[ast.AST]] = {}
         #: The names each function read binds, by the function's id.
         self.scopes: Dict[int, Dict[str, List[ast.AST]]] = {}
+        #: The functions read whose bindings were looked at, by id.
+        self.bindings_checked: Set[int] = set()
         #: The parameters each helper reads as arrays, by the helper's name.
         self.helper_arrays: Dict[str, Set[str]] = {}
         #: The functions the top of the text defines, by id.
@@ -102,6 +104,10 @@ class ReaderBase:
             ...
 
         def imports(self, node: ast.AST) -> bool:  # function
+            ...
+
+        def function_bindings(self, function: ast.FunctionDef,
+                              nodes: Optional[Sequence[ast.AST]] = None) -> None:  # function
             ...
 
         def block(self, statements: Sequence[ast.stmt], env: Dict[str, _Value], owner: ast.AST,

@@ -410,6 +410,7 @@ class Calls(ReaderBase):
                 len(parameters) != len(arguments):
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} passes {len(arguments)} arguments to "
                            f"{helper.name}, which takes them otherwise", "pass each positional parameter")
+        self.function_bindings(helper)
         for decorator in helper.decorator_list:
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{helper.name} is read as written")
