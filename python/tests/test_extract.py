@@ -377,6 +377,8 @@ REFUSALS = [
     ("def f(x):\n    s = 0\n    for i in range(0, len(x), 2):\n        s += x[i]\n    return s", "LOOP_SHAPE", 3, 13),
     ("def f(x):\n    for v in x:\n        t = v\n    return t", "LOOP_SHAPE", 4, 11),
     ("def f(x):\n    if x > 0:\n        return 1", "NO_RETURN", 2, 4),
+    ('def f(x):\n    """Only a docstring."""', "NO_RETURN", 1, 0),
+    ('def g(v):\n    """Only a docstring."""\ndef f(x):\n    return g(x)', "NO_RETURN", 1, 0),
     ("def f(x):\n    return 'x'", "UNSUPPORTED", 2, 11),
     ("def f(x):\n    return int(x)", "UNKNOWN_CALL", 2, 11),
     ("def f(*x):\n    return 1", "UNSUPPORTED", 1, 7),

@@ -30,6 +30,7 @@ from .names import _Binding, _imported_as, _paper_name
 from .records import MAX_DEPTH, MAX_EXPANSION, _Array, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
 from .refusals import EFFECTS, _has_effect
+from .syntax import _body
 
 #: How a row reads a call: (reader, the call, the names bound, the callee,
 #: the row's rule) to the value.
@@ -417,13 +418,9 @@ class Calls(ReaderBase):
         self.decide("HELPER_FUNCTION", node, f"`{self.code(node)}` read as the body of {helper.name}, defined at "
                     f"line {self.source.place(helper)[0]}")
         env: Dict[str, _Value] = {p.arg: a for p, a in zip(parameters, arguments)}
-        body = list(helper.body)
-        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) and \
-                isinstance(body[0].value.value, str):
-            body = body[1:]
         self.inlining.append(helper)
         try:
-            result = self.block(body, env, helper)
+            result = self.block(_body(helper), env, helper)
             assert result is not None  # a block that needs a return returns a value or is refused
             return _Scalar(result)
         finally:

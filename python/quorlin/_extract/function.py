@@ -13,7 +13,7 @@ from .base import _MODULES, ReaderBase
 from .ir import _free
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_METHODS, REDUCTIONS
-from .syntax import _bindings
+from .syntax import _bindings, _body
 
 if TYPE_CHECKING:
     from .names import _Binding
@@ -224,11 +224,7 @@ class TopOfText(ReaderBase):
                 env[parameter.arg] = self.array_parameter(parameter.arg, name, parameter)
             else:
                 env[parameter.arg] = _Scalar(_free(name))
-        body = list(function.body)
-        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) and \
-                isinstance(body[0].value.value, str):
-            body = body[1:]
-        result = self.block(body, env, function)
+        result = self.block(_body(function), env, function)
         assert result is not None  # a block that needs a return returns a value or is refused
         return result, tuple(p.arg for p in parameters)
 
