@@ -388,6 +388,27 @@ def test_a_reading_name_the_table_does_not_hold_raises_value_error_naming_it():
         quorlin.read_paper(None)
 
 
+# A family of readings asking for a reading by a name the table does not
+# hold: each way it may ask, the name valid before it.
+ASKED = [
+    lambda reader, node: reader.decide(node, ["IMPLICIT_PRODUCT", "E_IS_EXPO"], "a superscript"),
+    lambda reader, node: reader.entry("IMPLICT_PRODUCT", node, "x"),
+    lambda reader, node: reader.given("e_is_exp"),
+]
+
+
+@pytest.mark.parametrize("ask", ASKED)
+def test_the_reader_asking_for_a_reading_the_table_does_not_hold_raises_naming_the_readings(ask):
+    from quorlin._paper_readings.reader import Reader
+    from quorlin._paper_readings.syntax import _Parser
+    from quorlin._paper_readings.tokens import _tokens
+    reader = Reader("x", {"IMPLICIT_PRODUCT"}, set(), {})
+    with pytest.raises(ValueError) as raised:
+        ask(reader, _Parser(_tokens("x")).formula())
+    assert str(raised.value).endswith(": the readings are " + ", ".join(_paper_readings.BY_NAME))
+    assert str(raised.value).startswith("no reading is named '")
+
+
 def test_names_renames_the_names_read_and_refuses_a_key_the_formula_does_not_hold():
     paper = read(r"\frac{1}{n}\sum_i x_i", *ALL, names={"N": "m"})
     assert paper.formula.ir["args"][1]["index_domain"]["upper_exclusive"]["args"][0] == {"name": "m",

@@ -55,10 +55,10 @@ class Powers(Writer):
     def power(self, node: _Node, base: Callable[[], None], sup: _Script, e_base: bool) -> None:
         number = _number(sup)
         written = _script_text(sup).strip("{}")
-        if e_base and "E_IS_EXP" in self.readings and self.bare_e:
+        if e_base and self.given("E_IS_EXP") and self.bare_e:
             raise _Refused(node.start, node.end, "e raised to a power beside a bare e, which E_IS_EXP leaves open")
         if number is not None:
-            if e_base and "E_IS_EXP" in self.readings:
+            if e_base and self.given("E_IS_EXP"):
                 became = self.captured(lambda: self.put(f"\\exp({number})"))
                 self.entry("E_IS_EXP", node, became)
                 return
@@ -101,7 +101,7 @@ class Powers(Writer):
         key = _base_key(base)
         if word is None or node.primes or key is None or (isinstance(base, _Let) and base.char in self.scope):
             return False
-        if e_base and word == "0" and "E_IS_EXP" in self.readings:
+        if e_base and word == "0" and self.given("E_IS_EXP"):
             return False
         if node.sub is not None and (key in self.indexed or any(
                 t.kind == "let" and t.text in self.scope for t in node.sub.tokens)):

@@ -4,7 +4,7 @@ place a reading applied, and the formula read with them."""
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Any, Dict, List, NamedTuple, Optional, Tuple
+from typing import Any, Dict, Iterable, List, NamedTuple, Optional, Tuple
 
 from .._api import _READING, Formula, FormulaWithAssumptions
 from .._paper_tex import page_table
@@ -144,6 +144,15 @@ READINGS: Tuple[Reading, ...] = (
 )
 
 BY_NAME: Dict[str, Reading] = {reading.name: reading for reading in READINGS}
+
+
+def known_readings(names: Iterable[str]) -> None:
+    """Raises ValueError, naming the readings there are, where a name is
+    none of them."""
+    unknown = [name for name in names if name not in BY_NAME]
+    if unknown:
+        raise ValueError(f"no reading is named {', '.join(map(repr, unknown))}: the readings are "
+                         f"{', '.join(BY_NAME)}")
 
 #: The readings most papers' conventions agree on, for ``readings=``. None
 #: is applied unless named: naming this list names each of them.
