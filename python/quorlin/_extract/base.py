@@ -16,7 +16,8 @@ import sys
 from typing import TYPE_CHECKING, Any, Callable, Dict, List, Optional, Sequence, Set, Tuple, Union
 
 from .ir import _flatten_chains, _Inliner, _inlined_size, _Nesting, _node
-from .records import IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Value
+from .records import (IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, Reduction, _Array, _Binding, _Refusal,
+                      _Scalar, _Value)
 from .rules import RULES
 from .source import _Source
 from .syntax import _construct, _Names
@@ -93,9 +94,9 @@ class ReaderBase:
 
     if TYPE_CHECKING:
         # What one family reads for another: each is defined in its family's
-        # module, and reader.Reader puts the families together. A method
-        # whose types live in another family's module is declared by the
-        # family that calls it, so that no module imports one importing it.
+        # module, and reader.Reader puts the families together. The types
+        # they take and give live below the families (records), so that
+        # every such method is declared here, typed.
 
         def top_level(self, tree: ast.Module) -> None:  # function
             ...
@@ -128,6 +129,9 @@ class ReaderBase:
         def binary(self, op: ast.operator, left: _Value, right: _Value, node: ast.AST) -> _Value:  # operators
             ...
 
+        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
+            ...
+
         def how_bound(self, nodes: Sequence[ast.AST]) -> str:  # names
             ...
 
@@ -156,6 +160,10 @@ class ReaderBase:
             ...
 
         def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:  # reductions
+            ...
+
+        def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
+                      keywords: Optional[Dict[str, _Value]] = None) -> _Scalar:  # reductions
             ...
 
     # -- places and decisions ------------------------------------------------

@@ -21,13 +21,13 @@ from __future__ import annotations
 
 import ast
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple
+from typing import Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple
 
 from .base import ReaderBase
 from .ir import _call, _constant, _node
 from .loops import ITERABLES
-from .names import _Binding, _imported_as, _paper_name
-from .records import MAX_DEPTH, MAX_EXPANSION, _Array, _Refusal, _Scalar, _Value
+from .names import _imported_as, _paper_name
+from .records import MAX_DEPTH, MAX_EXPANSION, _Array, _Binding, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
 from .refusals import EFFECTS, _has_effect
 from .syntax import _body
@@ -268,10 +268,6 @@ def _unknown_call_hint(callee: str) -> str:
 class Calls(ReaderBase):
     """A call: an array's reduction method, a name the text binds itself, a
     callee of :data:`CALLS`, a function the caller names, or a refusal."""
-
-    if TYPE_CHECKING:
-        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
-            ...
 
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         if self.is_array_method(node, env):

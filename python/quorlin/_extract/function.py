@@ -7,16 +7,13 @@ them are arrays (ARRAY_PARAMETER)."""
 from __future__ import annotations
 
 import ast
-from typing import TYPE_CHECKING, Dict, FrozenSet, Iterable, Iterator, List, Optional, Sequence, Set, Tuple
+from typing import Dict, FrozenSet, Iterable, Iterator, List, Optional, Sequence, Set, Tuple
 
 from .base import _MODULES, ReaderBase
 from .ir import _free
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_METHODS, REDUCTIONS
 from .syntax import _bindings, _body
-
-if TYPE_CHECKING:
-    from .names import _Binding
 
 # Annotations that make a parameter an array, or a number.
 _ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
@@ -56,10 +53,6 @@ def _bound_in(nodes: Iterable[ast.AST]) -> Iterator[Tuple[str, ast.AST]]:
 
 class TopOfText(ReaderBase):
     """The text's top level and the entry function's signature."""
-
-    if TYPE_CHECKING:
-        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
-            ...
 
     def imports(self, node: ast.AST) -> bool:
         """Records an import of the text (math and numpy by the names they

@@ -8,12 +8,12 @@ superscripts that are no exponent, refused."""
 from __future__ import annotations
 
 import functools
-from typing import Any, Callable, Optional
+from typing import Callable, Optional
 
 from .syntax import (_NOT_EXPONENTS, _Accent, _Binom, _Group, _inner, _label_word, _Let, _Name, _Node, _Num,
                      _number, _Postfix, _Script, _base_key, _script_text)
 from .tokens import _Refused
-from .writer import Writer
+from .writer import Writer, _ScriptedBase
 
 
 class Powers(Writer):
@@ -37,7 +37,7 @@ class Powers(Writer):
         else:
             self.write_subscripted(node)
 
-    def write_scripted_value(self, base: Any, sup: Optional[_Script], fact: bool, node: _Node) -> None:
+    def write_scripted_value(self, base: _ScriptedBase, sup: Optional[_Script], fact: bool, node: _Node) -> None:
         """A value with a power or a factorial after it: ``base`` is a node
         or ("call", name, args)."""
         def value() -> None:

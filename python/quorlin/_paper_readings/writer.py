@@ -12,7 +12,7 @@ from __future__ import annotations
 
 import itertools
 import re
-from typing import TYPE_CHECKING, Any, Callable, Dict, List, Mapping, Optional, Sequence, Set, Tuple
+from typing import TYPE_CHECKING, Any, Callable, Dict, List, Mapping, Optional, Sequence, Set, Tuple, Union
 
 from .syntax import (_Apply, _Binder, _Let, _Name, _Node, _Postfix, _Relation, _Script, _base_key, _fresh_names,
                      _script_text, _slots, _spelled, _walk)
@@ -26,6 +26,11 @@ from .tokens import _Refused
 #: n and k twice each) doubles at every nesting: counted as it is written, so
 #: it is refused before the doubling runs on.
 MAX_WRITTEN = 1 << 18
+
+
+#: What a power or a factorial stands on where a call reads it: a node, or
+#: ("call", the function's name, its arguments).
+_ScriptedBase = Union[_Node, Tuple[str, str, List[_Node]]]
 
 
 class _TooLarge(_Refused):
@@ -303,5 +308,6 @@ class Writer:
         def write_call_value(self, name: str, args: List[_Node]) -> None:  # calls
             ...
 
-        def write_scripted_value(self, base: Any, sup: Optional[_Script], fact: bool, node: _Node) -> None:  # powers
+        def write_scripted_value(self, base: _ScriptedBase, sup: Optional[_Script], fact: bool,
+                                 node: _Node) -> None:  # powers
             ...
