@@ -110,8 +110,11 @@ class TopOfText(ReaderBase):
         if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
             raise _Refusal("MODULE_REBOUND", node, f"the text defines {name}: {read_as}")
         assert tree is not None  # the top's bindings come with the text
+        # The statement of the top that holds the node, a def's or a class's
+        # decorators among its lines.
         line = node.lineno
-        statement = next(s for s in tree.body if s.lineno <= line <= (s.end_lineno or s.lineno))
+        statement = next(s for s in tree.body if min([s.lineno] + [d.lineno for d in getattr(s, "decorator_list", ())])
+                         <= line <= (s.end_lineno or s.lineno))
         if isinstance(node, ast.Global):
             assert isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef))
             raise _Refusal("MODULE_REBOUND", node, f"global {name} lets {statement.name} bind {name}: {read_as}")
