@@ -35,7 +35,7 @@ extern "C" QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, cons
     // The bundle leaves as a copied string: everything the call builds,
     // copies of the result included, takes the context's memory and goes
     // back there before the scope ends (memory/context_memory.h).
-    memory::CallScope scope(context_memory(context));
+    memory::CallScope scope(context_memory(context), memory::Binding::everything);
     if (!is_valid_handle(result)) {
       set_error(context, kInvalidArgument);
       return nullptr;

@@ -20,7 +20,7 @@ extern "C" QZ_API char* qz_kernel_execute_json(QZ_Context* context, const char* 
     // the context kept of earlier calls, and give it back there; declared
     // after the scope, they are gone before it ends. The caller's copy of the
     // answer is an ordinary allocation of its final size.
-    memory::CallScope scope(context_memory(context));
+    memory::CallScope scope(context_memory(context), memory::Binding::everything);
     // The request's formulas are read as a formula's JSON is: an integer
     // beyond 64 bits in them keeps its text, so it is the integer written and
     // not the double nearest it; what the operation records stays as given.

@@ -14,6 +14,7 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -400,6 +401,25 @@ TEST(AlgebraTest, TermDegreesAreTheSumsOfTheirExponents) {
     }
   }
   EXPECT_EQ(algebra::Polynomial(algebra::Ring(4)).total_degree(), 0);
+}
+
+// A polynomial's terms are kept in its ring's context: assigning it the value
+// of a polynomial of another ring (of another number of names) is refused as
+// a broken invariant, which the C boundary contains, and leaves it as it was.
+TEST(AlgebraTest, APolynomialIsAssignedValuesOfItsOwnRingOnly) {
+  namespace algebra = quorlin::algebra;
+  const algebra::Ring ring(2);
+  const algebra::Ring other(5);
+  algebra::Polynomial p = algebra::Polynomial::variable(ring, 1);
+  p = algebra::Polynomial::one(ring);
+  EXPECT_TRUE(p.is_one());
+  const algebra::Polynomial y = algebra::Polynomial::variable(ring, 1);
+  p = y;
+  EXPECT_EQ(p.degree_in(1), 1);
+  EXPECT_THROW(p = algebra::Polynomial::variable(other, 4), std::logic_error);
+  EXPECT_EQ(&p.ring(), &ring);
+  EXPECT_EQ(p.degree_in(1), 1);
+  EXPECT_EQ(p.length(), 1u);
 }
 
 // A sum of terms in balanced parentheses, so that its IR nests within the

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <tuple>
+#include <type_traits>
 #include <memory_resource>
 #include <mutex>
 #include <string>
@@ -276,14 +277,14 @@ TEST(CallScope, BindsTheContextMemoryForOneCallAndHandsEveryPieceBack) {
   EXPECT_EQ(memory::call_memory(), nullptr);
   EXPECT_EQ(memory::allocate_in_call(100, 8), nullptr);
   {
-    memory::CallScope scope(&memory);
+    memory::CallScope scope(&memory, memory::Binding::everything);
     if (!memory::kKeepsMemory) {
       EXPECT_EQ(memory::call_memory(), nullptr);
       return;
     }
     EXPECT_EQ(memory::call_memory(), &memory);
     {
-      memory::CallScope nested(&memory);  // binding it again changes nothing
+      memory::CallScope nested(&memory, memory::Binding::everything);  // binding it again changes nothing
       EXPECT_EQ(memory::call_memory(), &memory);
     }
     EXPECT_EQ(memory::call_memory(), &memory);
@@ -695,6 +696,17 @@ TEST(ContextMemory, FormulasFreedOnAnotherThreadWhileTheContextWorks) {
   EXPECT_EQ(heap.outstanding_bytes(), 0u);
 }
 
+// A call states how it binds its context's memory: there is no binding by
+// default for an export to take without saying so.
+TEST(CallScope, EveryCallStatesItsBinding) {
+  static_assert(!std::is_constructible_v<memory::CallScope, memory::ContextMemory*>);
+  static_assert(std::is_nothrow_constructible_v<memory::CallScope, memory::ContextMemory*, memory::Binding>);
+  static_assert(!std::is_convertible_v<memory::ContextMemory*, memory::CallScope>);
+  memory::ContextMemory memory;
+  memory::CallScope scope(&memory, memory::Binding::everything);
+  EXPECT_EQ(memory::call_memory(), memory::kKeepsMemory ? &memory : nullptr);
+}
+
 TEST(CallScope, BindingOnlyScratchLeavesValuesOnTheHeap) {
   CountingHeap heap;
   memory::ContextMemory memory(memory::ContextMemory::kDefaultCap, &heap);
@@ -711,7 +723,7 @@ TEST(CallScope, BindingOnlyScratchLeavesValuesOnTheHeap) {
   }
   EXPECT_EQ(memory::call_resource(), std::pmr::new_delete_resource());
   {
-    memory::CallScope scope(&memory);
+    memory::CallScope scope(&memory, memory::Binding::everything);
     EXPECT_EQ(memory::call_resource(), memory::kKeepsMemory ? static_cast<std::pmr::memory_resource*>(&memory)
                                                              : std::pmr::new_delete_resource());
   }

@@ -377,6 +377,8 @@ REFUSALS = [
     ("def f(x):\n    s = 0\n    for i in range(0, len(x), 2):\n        s += x[i]\n    return s", "LOOP_SHAPE", 3, 13),
     ("def f(x):\n    for v in x:\n        t = v\n    return t", "LOOP_SHAPE", 4, 11),
     ("def f(x):\n    if x > 0:\n        return 1", "NO_RETURN", 2, 4),
+    ('def f(x):\n    """Only a docstring."""', "NO_RETURN", 1, 0),
+    ('def g(v):\n    """Only a docstring."""\ndef f(x):\n    return g(x)', "NO_RETURN", 1, 0),
     ("def f(x):\n    return 'x'", "UNSUPPORTED", 2, 11),
     ("def f(x):\n    return int(x)", "UNKNOWN_CALL", 2, 11),
     ("def f(*x):\n    return 1", "UNSUPPORTED", 1, 7),
@@ -981,6 +983,82 @@ def test_a_module_name_the_text_binds_is_refused_where_it_is_bound(module, way):
     refused = caught.value
     assert (refused.rule, refused.line) == ("MODULE_REBOUND", bound), str(refused)
     assert f" {module}" in str(refused).split(": ", 1)[1], str(refused)
+
+
+# Each way a text binds math, np or numpy, at its top, in the function read
+# or in one it calls: where the refusal stands and what it says (before
+# "; " and what to write instead).
+MODULE_REBINDINGS = [
+    ("import torch as np\ndef f(x):\n    return x", 1, 0, "import torch as np binds np to torch"),
+    ("import math as np\ndef f(x):\n    return x", 1, 0,
+     "import math as np binds np to math: np is read as the module numpy"),
+    ("import numpy as math\ndef f(x):\n    return x", 1, 0,
+     "import numpy as math binds math to numpy: math is read as the module math"),
+    ("import numpy.linalg as np\ndef f(x):\n    return x", 1, 0,
+     "import numpy.linalg as np binds np to numpy.linalg: np is read as the module numpy"),
+    ("import os, np\ndef f(x):\n    return x", 1, 0, "import os, np binds np to np"),
+    ("from statistics import mean as np\ndef f(x):\n    return x", 1, 0,
+     "from statistics import mean as np binds np to statistics.mean"),
+    ("from numpy import math\ndef f(x):\n    return x", 1, 0, "from numpy import math binds math to numpy.math"),
+    ("from . import np\ndef f(x):\n    return x", 1, 0, "from . import np binds np to .np"),
+    ("if True:\n    import torch as np\ndef f(x):\n    return x", 2, 4, "import torch as np binds np to torch"),
+    ("def np(v):\n    return v\ndef f(x):\n    return x", 1, 0, "the text defines np: np is read as the module numpy"),
+    ("class math:\n    pass\ndef f(x):\n    return x", 1, 0, "the text defines math: math is read as the module math"),
+    ("np = 2\ndef f(x):\n    return x", 1, 0, "np = 2 binds np: np is read as the module numpy"),
+    ("if True:\n    numpy = 2\ndef f(x):\n    return x", 1, 0,
+     "if True: numpy = 2 binds numpy: numpy is read as the module numpy"),
+    ("for math in []:\n    pass\ndef f(x):\n    return x", 1, 0,
+     "for math in []: pass binds math: math is read as the module math"),
+    ("def g():\n    global np\n    np = 1\ndef f(x):\n    return x", 2, 4,
+     "global np lets g bind np: np is read as the module numpy"),
+    ("np = 1\nimport torch as math\ndef f(x):\n    return x", 1, 0, "np = 1 binds np: np is read as the module numpy"),
+    ("@d(np := 1)\ndef g():\n    pass\ndef f(x):\n    return x", 2, 0,
+     "def g(): pass binds np: np is read as the module numpy"),
+    ("@d(math := 1)\nclass K:\n    pass\ndef f(x):\n    return x", 2, 0,
+     "class K: pass binds math: math is read as the module math"),
+    ("def f(x, np):\n    return x", 1, 9, "f binds np: np is read as the module numpy"),
+    ("def f(x, *, math=1):\n    return x", 1, 12, "f binds math: math is read as the module math"),
+    ("def f(x):\n    math = 2\n    return x", 2, 4, "f binds math: math is read as the module math"),
+    ("def f(x):\n    math: int = 2\n    return x", 2, 4, "f binds math: math is read as the module math"),
+    ("def f(x):\n    np += 2\n    return x", 2, 4, "f binds np: np is read as the module numpy"),
+    ("def f(x):\n    a, np = 1, 2\n    return x", 2, 7, "f binds np: np is read as the module numpy"),
+    ("def f(x):\n    for numpy in x:\n        pass\n    return x", 2, 8,
+     "f binds numpy: numpy is read as the module numpy"),
+    ("def f(x):\n    with open(x) as np:\n        pass\n    return x", 2, 20, "f binds np: np is read as the module numpy"),
+    ("def f(x):\n    if (np := x) > 0:\n        return x\n    return x", 2, 8, "f binds np: np is read as the module numpy"),
+    ("def f(x):\n    return sum(np for np in x)", 2, 22, "f binds np: np is read as the module numpy"),
+    ("def f(x):\n    g = lambda math: math\n    return x", 2, 15, "f binds math: math is read as the module math"),
+    ("def f(x):\n    if x:\n        np = 1\n    math = 2\n    return x", 3, 8, "f binds np: np is read as the module numpy"),
+    ("def f(x):\n    import torch as np\n    return x", 2, 4, "import torch as np binds np to torch"),
+    ("def f(x):\n    from torch import np\n    return x", 2, 4, "from torch import np binds np to torch.np"),
+    ("def f(x):\n    import math as np\n    return x", 2, 4,
+     "import math as np binds np to math: np is read as the module numpy"),
+    ("def g(v):\n    np = 2\n    return v\ndef f(x):\n    return g(x)", 2, 4, "g binds np: np is read as the module numpy"),
+    ("def g(np):\n    return np\ndef f(x):\n    return g(x)", 1, 6, "g binds np: np is read as the module numpy"),
+    ("def g(v):\n    s = 0\n    for t in v:\n        np = t\n        s += np\n    return s\ndef f(x):\n    return g(x)", 4, 8,
+     "g binds np: np is read as the module numpy"),
+    ("def g(v):\n    import torch as np\n    return v\ndef f(x):\n    return g(x)", 2, 4,
+     "import torch as np binds np to torch"),
+    ("    import torch as np\n    def f(x):\n        return x", 1, 4, "import torch as np binds np to torch"),
+]
+
+
+@pytest.mark.parametrize("source, line, col, text", MODULE_REBINDINGS)
+def test_each_binding_of_a_module_name_is_refused_where_it_stands(source, line, col, text):
+    with pytest.raises(ExtractionRefused) as caught:
+        quorlin.extract(source, entry="f")
+    refused = caught.value
+    assert (refused.rule, refused.line, refused.col) == ("MODULE_REBOUND", line, col), str(refused)
+    assert str(refused) == f"line {line}, column {col}: {text}; {refused.instead}"
+
+
+@pytest.mark.parametrize("source", [
+    "import numpy as np\nimport math\nimport numpy.linalg\ndef f(x):\n    return np.exp(x) + math.sin(x)",
+    "try:\n    import numpy as np\nexcept ImportError:\n    import numpy\ndef f(x):\n    return np.exp(x)",
+    "def g(np):\n    return np\ndef f(x):\n    return x",
+])
+def test_a_module_name_bound_as_that_module_or_where_nothing_reads_is_read(source):
+    assert quorlin.extract(source, entry="f").parameters == ("x",)
 
 
 def test_the_tables_give_every_name_a_row():

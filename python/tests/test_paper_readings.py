@@ -69,7 +69,8 @@ def test_a_standard_state_label_reads_as_its_row_and_the_page_says_what_a_delta_
 
 
 def test_the_table_holds_the_readings_and_the_common_ones_are_its_rows():
-    assert ALL == ("IMPLICIT_PRODUCT", "LETTER_RUN_NAME", "DOT_PRODUCT_SCALAR", "ELEMENTWISE_PRODUCT", "E_IS_EXP", "SUBSCRIPT_NAME",
+    assert ALL == ("IMPLICIT_PRODUCT", "LETTER_RUN_NAME", "NAME_FROM_CODE", "DOT_PRODUCT_SCALAR", "ELEMENTWISE_PRODUCT",
+                   "E_IS_EXP", "SUBSCRIPT_NAME",
                    "SUBSCRIPT_INDEX", "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "DEFINITION_RHS", "BRACKETS_GROUP",
                    "BARS_ABS", "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL", "FACTORIAL_CALL", "BINOMIAL", "MAX_MIN",
                    "CASES", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER", "BINDER_BODY")
@@ -388,6 +389,27 @@ def test_a_reading_name_the_table_does_not_hold_raises_value_error_naming_it():
         read("x", 3)
     with pytest.raises(TypeError):
         quorlin.read_paper(None)
+
+
+# A family of readings asking for a reading by a name the table does not
+# hold: each way it may ask, the name valid before it.
+ASKED = [
+    lambda reader, node: reader.decide(node, ["IMPLICIT_PRODUCT", "E_IS_EXPO"], "a superscript"),
+    lambda reader, node: reader.entry("IMPLICT_PRODUCT", node, "x"),
+    lambda reader, node: reader.given("e_is_exp"),
+]
+
+
+@pytest.mark.parametrize("ask", ASKED)
+def test_the_reader_asking_for_a_reading_the_table_does_not_hold_raises_naming_the_readings(ask):
+    from quorlin._paper_readings.reader import Reader
+    from quorlin._paper_readings.syntax import _Parser
+    from quorlin._paper_readings.tokens import _tokens
+    reader = Reader("x", {"IMPLICIT_PRODUCT"}, set(), {})
+    with pytest.raises(ValueError) as raised:
+        ask(reader, _Parser(_tokens("x")).formula())
+    assert str(raised.value).endswith(": the readings are " + ", ".join(_paper_readings.BY_NAME))
+    assert str(raised.value).startswith("no reading is named '")
 
 
 def test_names_renames_the_names_read_and_refuses_a_key_the_formula_does_not_hold():

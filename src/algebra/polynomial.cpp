@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace quorlin::algebra {
 
@@ -26,7 +27,8 @@ Polynomial::Polynomial(Polynomial&& other) noexcept : Polynomial(*other.ring_) {
   fmpq_mpoly_swap(value_, other.value_, ring_->context());
 }
 
-Polynomial& Polynomial::operator=(Polynomial other) noexcept {
+Polynomial& Polynomial::operator=(Polynomial other) {
+  if (other.ring_ != ring_) throw std::logic_error("a polynomial assigned a value of another ring");
   fmpq_mpoly_swap(value_, other.value_, ring_->context());
   return *this;
 }

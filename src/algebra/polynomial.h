@@ -55,7 +55,10 @@ class Polynomial {
   explicit Polynomial(const Ring& ring);
   Polynomial(const Polynomial& other);
   Polynomial(Polynomial&& other) noexcept;
-  Polynomial& operator=(Polynomial other) noexcept;
+  // Takes the value of a polynomial of the same ring; one of another ring
+  // throws std::logic_error (a broken invariant), the value unchanged: its
+  // terms would be read and freed in a context of another shape.
+  Polynomial& operator=(Polynomial other);
   ~Polynomial();
 
   static Polynomial constant(const Ring& ring, const Rational& value);

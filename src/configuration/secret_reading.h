@@ -163,21 +163,27 @@ void add_fallback_spans(std::string_view text, std::vector<Span>& spans);
 void add_operand_fallback_spans(std::string_view text, std::vector<Span>& spans);
 void add_arrow_pair_spans(std::string_view text, std::vector<Span>& spans);
 
-// Line formats of configuration files and command lines
-// (secret_line_formats.cpp).
+// Assignments NAME=VALUE (secret_assignments.cpp).
 
 void add_environment_entry_spans(std::string_view text, std::vector<Span>& spans);
 void add_assignment_spans(std::string_view text, std::vector<Span>& spans);
+
+// NAME: VALUE lines and YAML (secret_yaml_lines.cpp).
+
 void add_header_spans(std::string_view text, std::vector<Span>& spans);
 void add_yaml_record_spans(std::string_view text, std::vector<Span>& spans);
+void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans);
+void add_flow_parent_spans(std::string_view text, std::vector<Span>& spans);
+
+// The other line formats of configuration files and command lines
+// (secret_line_formats.cpp).
+
 void add_pgpass_spans(std::string_view text, std::vector<Span>& spans);
 void add_xml_spans(std::string_view text, std::vector<Span>& spans);
 void add_method_call_spans(std::string_view text, std::vector<Span>& spans);
 void add_properties_spans(std::string_view text, std::vector<Span>& spans);
 void add_flag_value_spans(std::string_view text, std::vector<Span>& spans);
 void add_pool_environment_spans(std::string_view text, std::vector<Span>& spans);
-void add_yaml_parent_spans(std::string_view text, std::vector<Span>& spans);
-void add_flow_parent_spans(std::string_view text, std::vector<Span>& spans);
 void add_labelled_block_spans(std::string_view text, std::vector<Span>& spans);
 
 // URLs and connection strings (secret_connections.cpp).

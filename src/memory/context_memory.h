@@ -252,10 +252,12 @@ enum class Binding { everything, scratch };
 // Binds a context's memory to this thread for one call; nullptr binds
 // nothing. When the scope ends the previous binding comes back and the
 // context's memory shrinks to its cap. Binding memory that is already bound
-// on this thread does nothing.
+// on this thread does nothing. Every call states its binding: one that hands
+// back a handle and bound everything would build the handle in memory the
+// next call reuses, which a sanitizer build (binding nothing) cannot show.
 class CallScope {
  public:
-  explicit CallScope(ContextMemory* memory, Binding binding = Binding::everything) noexcept;
+  explicit CallScope(ContextMemory* memory, Binding binding) noexcept;
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
   ~CallScope();

@@ -17,7 +17,8 @@ from typing import TYPE_CHECKING, Any, Callable, Dict, FrozenSet, List, Optional
 
 from .._functions import BY_CALLEE
 from .ir import _flatten_chains, _Inliner, _inlined_size, _Nesting, _node
-from .records import IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, _Array, _Refusal, _Scalar, _Unbound, _Value
+from .records import (IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, Reduction, _Array, _Binding, _Refusal,
+                      _Scalar, _Unbound, _Value)
 from .rules import RULES
 from .source import _Source
 from .syntax import _construct, _Names
@@ -106,6 +107,8 @@ class ReaderBase:
         self.top_bindings: Dict[str, List[ast.AST]] = {}
         #: The names each function read binds, by the function's id.
         self.scopes: Dict[int, Dict[str, List[ast.AST]]] = {}
+        #: The functions read whose bindings were looked at, by id.
+        self.bindings_checked: Set[int] = set()
         #: The parameters each helper reads as arrays, by the helper's name.
         self.helper_arrays: Dict[str, Set[str]] = {}
         #: The functions the top of the text defines, by id.
@@ -134,9 +137,9 @@ class ReaderBase:
 
     if TYPE_CHECKING:
         # What one family reads for another: each is defined in its family's
-        # module, and reader.Reader puts the families together. A method
-        # whose types live in another family's module is declared by the
-        # family that calls it, so that no module imports one importing it.
+        # module, and reader.Reader puts the families together. The types
+        # they take and give live below the families (records), so that
+        # every such method is declared here, typed.
 
         def top_level(self, tree: ast.Module) -> None:  # function
             ...
@@ -177,6 +180,10 @@ class ReaderBase:
         def imports(self, node: ast.AST) -> bool:  # function
             ...
 
+        def function_bindings(self, function: ast.FunctionDef,
+                              nodes: Optional[Sequence[ast.AST]] = None) -> None:  # function
+            ...
+
         def block(self, statements: Sequence[ast.stmt], env: Dict[str, _Value], owner: ast.AST,
                   needs_return: bool = True, start: int = 0,
                   after: Tuple[Tuple[Sequence[ast.stmt], int], ...] = ()) -> Optional[IR]:  # statements
@@ -193,6 +200,9 @@ class ReaderBase:
             ...
 
         def binary(self, op: ast.operator, left: _Value, right: _Value, node: ast.AST) -> _Value:  # operators
+            ...
+
+        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
             ...
 
         def how_bound(self, nodes: Sequence[ast.AST]) -> str:  # names
@@ -223,6 +233,10 @@ class ReaderBase:
             ...
 
         def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:  # reductions
+            ...
+
+        def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
+                      keywords: Optional[Dict[str, _Value]] = None, inner: Sequence[IR] = ()) -> _Scalar:  # reductions
             ...
 
     # -- places and decisions ------------------------------------------------

@@ -28,10 +28,11 @@ from .._functions import FUNCTIONS, LIBRARY_FUNCTIONS, LibraryFunction
 from .base import ReaderBase
 from .ir import _call, _constant, _node
 from .loops import ITERABLES
-from .names import _Binding, _imported_as, _paper_name
-from .records import MAX_DEPTH, MAX_EXPANSION, _Array, _Refusal, _Scalar, _Value
+from .names import _imported_as, _paper_name
+from .records import MAX_DEPTH, MAX_EXPANSION, _Array, _Binding, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_CONVERSIONS, REDUCTIONS
 from .refusals import EFFECTS, _has_effect
+from .syntax import _body
 
 #: How a row reads a call: (reader, the call, the names bound, the callee,
 #: the row's rule) to the value.
@@ -325,10 +326,6 @@ class Calls(ReaderBase):
     """A call: an array's reduction method, a name the text binds itself, a
     callee of :data:`CALLS`, a function the caller names, or a refusal."""
 
-    if TYPE_CHECKING:
-        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
-            ...
-
     def read_Call(self, node: ast.Call, env: Dict[str, _Value]) -> _Value:
         if self.is_array_method(node, env):
             assert isinstance(node.func, ast.Attribute)
@@ -467,19 +464,16 @@ class Calls(ReaderBase):
                 len(parameters) != len(arguments):
             raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} passes {len(arguments)} arguments to "
                            f"{helper.name}, which takes them otherwise", "pass each positional parameter")
+        self.function_bindings(helper)
         for decorator in helper.decorator_list:
             self.decide("DECORATOR", decorator, f"the decorator @{self.code(decorator)} is not applied: "
                         f"{helper.name} is read as written")
         self.decide("HELPER_FUNCTION", node, f"`{self.code(node)}` read as the body of {helper.name}, defined at "
                     f"line {self.source.place(helper)[0]}")
         env: Dict[str, _Value] = {p.arg: a for p, a in zip(parameters, arguments)}
-        body = list(helper.body)
-        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) and \
-                isinstance(body[0].value.value, str):
-            body = body[1:]
         self.inlining.append(helper)
         try:
-            result = self.block(body, env, helper)
+            result = self.block(_body(helper), env, helper)
             assert result is not None  # a block that needs a return returns a value or is refused
             return _Scalar(result)
         finally:

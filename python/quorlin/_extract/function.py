@@ -7,50 +7,65 @@ them are arrays (ARRAY_PARAMETER)."""
 from __future__ import annotations
 
 import ast
-from typing import TYPE_CHECKING, Dict, FrozenSet, List, Optional, Sequence, Set, Tuple
+from typing import Dict, FrozenSet, Iterable, Iterator, List, Optional, Sequence, Set, Tuple
 
 from .base import _MODULES, ReaderBase
 from .ir import _free, _plus
 from .names import _paper_name
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
 from .reductions import ARRAY_CONVERSIONS, ARRAY_METHODS, REDUCTIONS
-from .syntax import _bindings
-
-if TYPE_CHECKING:
-    from .names import _Binding
+from .syntax import _bindings, _body
 
 # Annotations that make a parameter an array, or a number.
 _ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
 _SCALAR_ANNOTATIONS = {"float", "int", "complex"}
 
 
+def _import_binds(alias: ast.alias) -> str:
+    """The module an import's alias binds its name to."""
+    return alias.name if alias.asname else alias.name.split(".")[0]
+
+
+def _rebinds(node: ast.AST, name: str) -> bool:
+    """Whether ``node`` binds ``name``, one of math, np and numpy, otherwise
+    than by importing the module of that name."""
+    if isinstance(node, ast.Import):
+        return any(_import_binds(alias) != _MODULES[name] for alias in node.names
+                   if (alias.asname or alias.name.split(".")[0]) == name)
+    return True
+
+
+def _bound_in(nodes: Iterable[ast.AST]) -> Iterator[Tuple[str, ast.AST]]:
+    """The names the nodes of a function bind, with the node binding each:
+    its parameters, its targets and its imports, in every scope inside
+    it."""
+    for node in nodes:
+        if isinstance(node, ast.arg):
+            yield node.arg, node
+        elif isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
+            yield node.id, node
+        elif isinstance(node, ast.Import):
+            for alias in node.names:
+                yield alias.asname or alias.name.split(".")[0], node
+        elif isinstance(node, ast.ImportFrom):
+            for alias in node.names:
+                yield alias.asname or alias.name, node
+
+
 class TopOfText(ReaderBase):
     """The text's top level and the entry function's signature."""
 
-    if TYPE_CHECKING:
-        def binding(self, name: str, function: Optional[ast.AST] = None) -> _Binding:  # names
-            ...
-
-    def bind_module(self, local: str, module: str, node: ast.AST) -> None:
-        expected = _MODULES.get(local)
-        if expected is not None and expected != module:
-            raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds {local} to {module}: {local} is read "
-                           f"as the module {expected}", f"import {module} under another name")
-        self.modules[local] = module
-
     def imports(self, node: ast.AST) -> bool:
-        """Reads an import of math or numpy; False for any other statement."""
+        """Records an import of the text (math and numpy by the names they
+        are read under, any other module's only to name a callee); False for
+        any other statement. An import binding math, np or numpy to anything
+        else is refused before, with the text's other bindings of those
+        names (rebound_modules)."""
         if isinstance(node, ast.Import):
             for alias in node.names:
                 if alias.name in ("math", "numpy") or alias.name.startswith("numpy."):
-                    if alias.asname is None:
-                        self.bind_module(alias.name.split(".")[0], alias.name.split(".")[0], node)
-                    else:
-                        self.bind_module(alias.asname, alias.name, node)
-                elif (alias.asname or alias.name).split(".")[0] in _MODULES:
-                    raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds "
-                                   f"{(alias.asname or alias.name).split('.')[0]} to {alias.name}",
-                                   f"import {alias.name} under another name")
+                    local = alias.asname or alias.name.split(".")[0]
+                    self.modules[local] = _import_binds(alias)
                 elif alias.asname is not None:
                     self.foreign[alias.asname] = alias.name
             return True
@@ -58,9 +73,6 @@ class TopOfText(ReaderBase):
             module = node.module or ""
             for alias in node.names:
                 local = alias.asname or alias.name
-                if local in _MODULES:
-                    raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds {local} to "
-                                   f"{module}.{alias.name}", f"import {alias.name} under another name")
                 if module == "math" or module == "numpy" or module.startswith("numpy."):
                     self.imported[local] = f"{module}.{alias.name}"
                 elif module:
@@ -68,25 +80,57 @@ class TopOfText(ReaderBase):
             return True
         return False
 
+    def rebound_modules(self, bindings: Iterable[Tuple[str, ast.AST]], function: Optional[ast.FunctionDef],
+                        tree: Optional[ast.Module] = None) -> None:
+        """Refuses (MODULE_REBOUND) the first of ``bindings`` in the text's
+        order that binds math, np or numpy otherwise than by importing the
+        module of that name: each is a name and the node that binds it, of
+        the top of the text (``function`` None, ``tree`` the text) or of the
+        function read (``function``, each scope inside it included). The
+        refusal stands where the name is bound: at the import, the def or
+        the global statement, at the statement of the top that assigns it,
+        or at the name the function binds."""
+        found = [(name, node) for name, node in bindings if name in _MODULES and _rebinds(node, name)]
+        if not found:
+            return
+        name, node = min(found, key=lambda binding: (binding[1].lineno, binding[1].col_offset))
+        expected = _MODULES[name]
+        read_as = f"{name} is read as the module {expected}"
+        if isinstance(node, ast.Import):
+            module = next(alias.name for alias in node.names
+                          if (alias.asname or alias.name.split(".")[0]) == name and _import_binds(alias) != expected)
+            ours = module in ("math", "numpy") or module.startswith("numpy.")
+            raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds {name} to {module}" +
+                           (f": {read_as}" if ours else ""), f"import {module} under another name")
+        if isinstance(node, ast.ImportFrom):
+            imported = next(alias.name for alias in node.names if (alias.asname or alias.name) == name)
+            raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} binds {name} to {node.module or ''}."
+                           f"{imported}", f"import {imported} under another name")
+        if function is not None:
+            raise _Refusal("MODULE_REBOUND", node, f"{function.name} binds {name}: {read_as}")
+        if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+            raise _Refusal("MODULE_REBOUND", node, f"the text defines {name}: {read_as}")
+        assert tree is not None  # the top's bindings come with the text
+        # The statement of the top that holds the node, a def's or a class's
+        # decorators among its lines.
+        line = node.lineno
+        statement = next(s for s in tree.body if min([s.lineno] + [d.lineno for d in getattr(s, "decorator_list", ())])
+                         <= line <= (s.end_lineno or s.lineno))
+        if isinstance(node, ast.Global):
+            assert isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef))
+            raise _Refusal("MODULE_REBOUND", node, f"global {name} lets {statement.name} bind {name}: {read_as}")
+        raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {name}: {read_as}")
+
+    def function_bindings(self, function: ast.FunctionDef, nodes: Optional[Sequence[ast.AST]] = None) -> None:
+        """Refuses a function read that binds math, np or numpy
+        (rebound_modules), once a function; ``nodes`` are its nodes where
+        the caller walked them already."""
+        if id(function) in self.bindings_checked:
+            return
+        self.bindings_checked.add(id(function))
+        self.rebound_modules(_bound_in(ast.walk(function) if nodes is None else nodes), function)
+
     def top_level(self, tree: ast.Module) -> None:
-        for statement in tree.body:
-            if self.imports(statement):
-                continue
-            targets: List[ast.AST] = []
-            if isinstance(statement, ast.Assign):
-                targets = list(statement.targets)
-            elif isinstance(statement, (ast.AugAssign, ast.AnnAssign)):
-                targets = [statement.target]
-            elif isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
-                if statement.name in _MODULES:
-                    raise _Refusal("MODULE_REBOUND", statement, f"the text defines {statement.name}: "
-                                   f"{statement.name} is read as the module {_MODULES[statement.name]}")
-            for target in targets:
-                if isinstance(target, ast.Name) and (isinstance(statement, ast.Assign) and
-                                                     len(statement.targets) == 1 or
-                                                     isinstance(statement, ast.AnnAssign) and
-                                                     statement.value is not None):
-                    self.module_constants[target.id] = statement
         # A name is a constant only when the text binds it once: every
         # assignment outside the functions counts (in an if or a loop at the
         # top too), and a function's global statement rebinds it.
@@ -94,10 +138,6 @@ class TopOfText(ReaderBase):
         assigned: Dict[str, int] = {}
         for name, nodes in self.top_bindings.items():
             stores = [node for node in nodes if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store)]
-            if stores and name in _MODULES:
-                statement = next(s for s in tree.body if s.lineno <= stores[0].lineno <= (s.end_lineno or s.lineno))
-                raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {name}: {name} is read as "
-                               f"the module {_MODULES[name]}")
             if stores:
                 assigned[name] = len(stores)
         # No function declares a name global without the word.
@@ -107,12 +147,25 @@ class TopOfText(ReaderBase):
                     for node in ast.walk(statement):
                         if isinstance(node, ast.Global):
                             for name in node.names:
-                                if name in _MODULES:
-                                    raise _Refusal("MODULE_REBOUND", node, f"global {name} lets {statement.name} "
-                                                   f"bind {name}: {name} is read as the module {_MODULES[name]}")
                                 assigned[name] = assigned.get(name, 0) + 2
                                 self.top_bindings.setdefault(name, []).append(node)
+        self.rebound_modules(((name, node) for name, nodes in self.top_bindings.items() for node in nodes), None,
+                             tree)
         self.rebound = {name for name, count in assigned.items() if count > 1}
+        for statement in tree.body:
+            if self.imports(statement):
+                continue
+            targets: List[ast.AST] = []
+            if isinstance(statement, ast.Assign):
+                targets = list(statement.targets)
+            elif isinstance(statement, (ast.AugAssign, ast.AnnAssign)):
+                targets = [statement.target]
+            for target in targets:
+                if isinstance(target, ast.Name) and (isinstance(statement, ast.Assign) and
+                                                     len(statement.targets) == 1 or
+                                                     isinstance(statement, ast.AnnAssign) and
+                                                     statement.value is not None):
+                    self.module_constants[target.id] = statement
 
     def entry_function(self, tree: ast.Module, entry: Optional[str]) -> ast.FunctionDef:
         defined = [s for s in tree.body if isinstance(s, (ast.FunctionDef, ast.AsyncFunctionDef))]
@@ -139,15 +192,9 @@ class TopOfText(ReaderBase):
 
     def read(self) -> Tuple[IR, Tuple[str, ...]]:
         function = self.function
-        count = 0
-        for node in ast.walk(function):
-            count += 1
-            bound = node.arg if isinstance(node, ast.arg) else \
-                node.id if isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store) else None
-            if bound in _MODULES:
-                raise _Refusal("MODULE_REBOUND", node, f"{function.name} binds {bound}: {bound} is read as the "
-                               f"module {_MODULES[bound]}")
-        if count > MAX_SYNTAX_NODES:
+        nodes = list(ast.walk(function))
+        self.function_bindings(function, nodes)
+        if len(nodes) > MAX_SYNTAX_NODES:
             raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
                            "nodes", "verify it in parts, each a function of its own")
         self.check_expansion(function)
@@ -184,11 +231,7 @@ class TopOfText(ReaderBase):
                 env[parameter.arg] = _Scalar(_plus(_free(name), -1), True)
             else:
                 env[parameter.arg] = _Scalar(_free(name))
-        body = list(function.body)
-        if body and isinstance(body[0], ast.Expr) and isinstance(body[0].value, ast.Constant) and \
-                isinstance(body[0].value.value, str):
-            body = body[1:]
-        result = self.block(body, env, function)
+        result = self.block(_body(function), env, function)
         assert result is not None  # a block that needs a return returns a value or is refused
         return result, tuple(p.arg for p in parameters)
 

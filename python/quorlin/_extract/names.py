@@ -9,13 +9,12 @@ and lengths (LENGTH)."""
 from __future__ import annotations
 
 import ast
-from dataclasses import dataclass
 from typing import Dict, List, Optional, Sequence
 
 from .._paper_tex import GREEK
 from .base import ReaderBase
 from .ir import _call, _constant, _free, _holds_bound, _is_int_constant, _node, _plus, _show
-from .records import IR, _Array, _Module, _Refusal, _Scalar, _Unbound, _Value
+from .records import IR, _Array, _Binding as _Binding, _Module, _Refusal, _Scalar, _Unbound, _Value
 from .syntax import _bindings
 
 _GREEK_SPELLINGS: Dict[str, str] = {**GREEK, "eps": GREEK["epsilon"], "lam": GREEK["lambda"],
@@ -64,22 +63,6 @@ def _math_import(nodes: Sequence[ast.AST], name: str) -> bool:
     or numpy."""
     meaning = _imported_as(nodes, name)
     return meaning is not None and meaning.split(".")[0] in ("math", "numpy")
-
-
-@dataclass(frozen=True)
-class _Binding:
-    """How the text binds a name where a function reads it: ``kind`` is
-    "local" (the function binds it, otherwise than by an import), "imported"
-    (the text binds it only by importing math or numpy, each import to the
-    same), "helper" (a function the top of the text defines and binds no
-    other way), "rebound" (the top binds it more than one way, or a function
-    declares it global), "other" (the top binds it once some other way, or
-    the text imports it, each import alike, from another module) or "" (the
-    text never binds it: Python's builtin of that name, or math, np and
-    numpy); ``nodes`` the nodes that bind it."""
-
-    kind: str
-    nodes: Sequence[ast.AST] = ()
 
 
 class Names(ReaderBase):

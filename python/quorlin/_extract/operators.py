@@ -10,15 +10,12 @@ import re
 import sys
 from decimal import Decimal
 from fractions import Fraction
-from typing import TYPE_CHECKING, Dict, Optional, Sequence
+from typing import Dict
 
 from .base import ReaderBase
 from .ir import _CHAINS, _call, _chain_terms, _constant, _is_int_constant, _is_many, _node
 from .records import IR, MAX_LITERAL_DIGITS, MAX_NESTING, _Array, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
-
-if TYPE_CHECKING:
-    from .reductions import Reduction
 
 # A decimal literal as Python writes one, its underscores removed: the
 # digits before and after the point, the exponent's sign and digits.
@@ -40,11 +37,6 @@ _OPERATORS = {ast.Add: "Add", ast.Sub: "Subtract", ast.Mult: "Multiply", ast.Div
 
 class Operators(ReaderBase):
     """Literals, operators, comparisons and conditional expressions."""
-
-    if TYPE_CHECKING:
-        def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
-                      keywords: Optional[Dict[str, _Value]] = None, inner: Sequence[IR] = ()) -> _Scalar:  # reductions
-            ...
 
     def read_Constant(self, node: ast.Constant, env: Dict[str, _Value]) -> _Value:
         value = node.value

@@ -1,13 +1,15 @@
 """What an extraction records and what the reading knows of a value: the
 decisions, the result, the values an expression reads as, the refusal that
-stops a reading, and the bounds of what is read."""
+stops a reading, how the text binds a name and the rows of NumPy's
+reductions (which the families of the reader hand one another), and the
+bounds of what is read."""
 
 from __future__ import annotations
 
 import ast
 import copy
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, Optional, Tuple, Union
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 from .._api import DECISION, Context, Formula, _free_names
 
@@ -149,6 +151,50 @@ class _Refusal(Exception):
     def __init__(self, rule: str, node: Optional[ast.AST], what: str, instead: Optional[str] = None) -> None:
         super().__init__(what)
         self.rule, self.node, self.what, self.instead = rule, node, what, instead
+
+
+# -- what the families of the reader share --------------------------------
+
+@dataclass(frozen=True)
+class _Binding:
+    """How the text binds a name where a function reads it: ``kind`` is
+    "local" (the function binds it, otherwise than by an import), "imported"
+    (the text binds it only by importing math or numpy, each import to the
+    same), "helper" (a function the top of the text defines and binds no
+    other way), "rebound" (the top binds it more than one way, or a function
+    declares it global), "other" (the top binds it once some other way, or
+    the text imports it, each import alike, from another module) or "" (the
+    text never binds it: Python's builtin of that name, or math, np and
+    numpy); ``nodes`` the nodes that bind it."""
+
+    kind: str
+    nodes: Sequence[ast.AST] = ()
+
+
+#: The term of a reduction's sum at index i: from ``at`` (an array's element
+#: at an index, as IR), the arrays, i, the keywords read and ``refuse`` (the
+#: refusal of a term it cannot write, given what is wrong).
+Term = Callable[[Callable[[_Array, IR], IR], List[_Array], IR, Dict[str, _Value], Callable[[str], _Refusal]], IR]
+
+
+@dataclass(frozen=True)
+class Reduction:
+    """One reduction: ``operation`` is the provider's operation the
+    RECONSTRUCT request names; ``arrays`` how many arrays it takes;
+    ``keywords`` the keywords it reads (any other is refused as AXIS);
+    ``term`` the sum's term; ``pairs`` whether it sums over adjacent pairs
+    (one term fewer than the length); ``value`` what the sum becomes, from
+    the sum and the length; ``binder`` FiniteSum, or FiniteProduct for a
+    product of the terms; ``rule`` the row of the table it fires."""
+
+    operation: str
+    arrays: Tuple[int, ...]
+    term: Term
+    value: Callable[[IR, IR], IR]
+    keywords: Tuple[str, ...] = ()
+    pairs: bool = False
+    binder: str = "FiniteSum"
+    rule: str = "NUMPY_REDUCTION"
 
 
 # -- the bounds of what is read -----------------------------------------------

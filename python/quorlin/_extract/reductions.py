@@ -8,38 +8,11 @@ and least element (NUMPY_EXTREMUM). :data:`REDUCTIONS` is the one table of them,
 from __future__ import annotations
 
 import ast
-from dataclasses import dataclass
 from typing import Callable, Dict, List, Optional, Sequence, Tuple
 
 from .base import ReaderBase
 from .ir import _bound, _call, _constant, _node, _plus, _show
-from .records import IR, _Array, _Refusal, _Scalar, _Value
-
-#: The term of a reduction's sum at index i: from ``at`` (an array's element
-#: at an index, as IR), the arrays, i, the keywords read and ``refuse`` (the
-#: refusal of a term it cannot write, given what is wrong).
-Term = Callable[[Callable[[_Array, IR], IR], List[_Array], IR, Dict[str, _Value], Callable[[str], _Refusal]], IR]
-
-
-@dataclass(frozen=True)
-class Reduction:
-    """One reduction: ``operation`` is the provider's operation the
-    RECONSTRUCT request names; ``arrays`` how many arrays it takes;
-    ``keywords`` the keywords it reads (any other is refused as AXIS);
-    ``term`` the sum's term; ``pairs`` whether it sums over adjacent pairs
-    (one term fewer than the length); ``value`` what the sum becomes, from
-    the sum and the length; ``binder`` FiniteSum, or FiniteProduct for a
-    product of the terms; ``rule`` the row of the table it fires."""
-
-    operation: str
-    arrays: Tuple[int, ...]
-    term: Term
-    value: Callable[[IR, IR], IR]
-    keywords: Tuple[str, ...] = ()
-    pairs: bool = False
-    binder: str = "FiniteSum"
-    rule: str = "NUMPY_REDUCTION"
-
+from .records import IR, Reduction as Reduction, _Array, _Refusal, _Scalar, _Value
 
 def _element(at: Callable[[_Array, IR], IR], arrays: List[_Array], i: IR, keywords: Dict[str, _Value],
              refuse: Callable[[str], _Refusal]) -> IR:

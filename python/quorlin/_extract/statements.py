@@ -9,7 +9,7 @@ from __future__ import annotations
 import ast
 from typing import Dict, Optional, Sequence, Tuple
 
-from .base import _MODULES, ReaderBase
+from .base import ReaderBase
 from .names import _paper_name
 from .records import IR, _Array, _Refusal, _Scalar, _Unbound, _Value
 from .refusals import _has_effect
@@ -167,9 +167,6 @@ class Statements(ReaderBase):
             raise _Refusal("UNSUPPORTED", target, f"the assignment target {self.code(target)}",
                            "assign each value to a name of its own")
         name = target.id
-        if name in _MODULES:
-            raise _Refusal("MODULE_REBOUND", statement, f"{self.code(statement)} binds {name}: {name} is read as "
-                           f"the module {_MODULES[name]}")
         assert value is not None
         if isinstance(value, _Array):
             if isinstance(statement.value if hasattr(statement, "value") else None, ast.Name):

@@ -93,6 +93,11 @@ def _bindings(statements: Sequence[ast.AST]) -> Tuple[Dict[str, List[ast.AST]], 
     return bound, frozenset(declared)
 
 
+def _body(function: ast.FunctionDef) -> List[ast.stmt]:
+    """A function's statements, its docstring left out."""
+    return function.body[1:] if ast.get_docstring(function, clean=False) is not None else list(function.body)
+
+
 def _returns(statements: Sequence[ast.stmt]) -> bool:
     for statement in statements:
         for node in ast.walk(statement):

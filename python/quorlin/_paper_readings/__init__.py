@@ -48,7 +48,7 @@ from .reader import Reader
 from .spans import _Spans
 from .syntax import _Parser
 from .table import (ANCHOR, BY_NAME, COMMON_READINGS, READINGS, TABLE_HEADER, PaperFormula, Reading, ReadingEntry,
-                    markdown_table)
+                    known_readings, markdown_table)
 from .tokens import MAX_TOKENS, _Refused, _tokens
 from .writer import MAX_WRITTEN, _marker, _TooLarge
 
@@ -109,10 +109,7 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
     if "\0" in tex:
         raise ValueError("tex holds a NUL character, which a C string cannot carry")
     named = _names_of(readings, "readings")
-    unknown = [name for name in named if name not in BY_NAME]
-    if unknown:
-        raise ValueError(f"no reading is named {', '.join(map(repr, unknown))}: the readings are "
-                         f"{', '.join(BY_NAME)}")
+    known_readings(named)
     # A dotted name states a function of the code (scipy.special.erf): the
     # formula calls it by its last name.
     stated = [name.rsplit(".", 1)[-1] for name in _names_of(functions, "functions")]

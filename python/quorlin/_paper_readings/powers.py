@@ -8,12 +8,12 @@ superscripts that are no exponent, refused."""
 from __future__ import annotations
 
 import functools
-from typing import Any, Callable, Optional
+from typing import Callable, Optional
 
 from .syntax import (_NOT_EXPONENTS, _Accent, _Binom, _Group, _inner, _label_word, _Let, _Name, _Node, _Num,
                      _number, _Postfix, _Script, _base_key, _script_text)
 from .tokens import _Refused
-from .writer import Writer
+from .writer import Writer, _ScriptedBase
 
 
 class Powers(Writer):
@@ -37,7 +37,7 @@ class Powers(Writer):
         else:
             self.write_subscripted(node)
 
-    def write_scripted_value(self, base: Any, sup: Optional[_Script], fact: bool, node: _Node) -> None:
+    def write_scripted_value(self, base: _ScriptedBase, sup: Optional[_Script], fact: bool, node: _Node) -> None:
         """A value with a power or a factorial after it: ``base`` is a node
         or ("call", name, args)."""
         def value() -> None:
@@ -55,10 +55,10 @@ class Powers(Writer):
     def power(self, node: _Node, base: Callable[[], None], sup: _Script, e_base: bool) -> None:
         number = _number(sup)
         written = _script_text(sup).strip("{}")
-        if e_base and "E_IS_EXP" in self.readings and self.bare_e:
+        if e_base and self.given("E_IS_EXP") and self.bare_e:
             raise _Refused(node.start, node.end, "e raised to a power beside a bare e, which E_IS_EXP leaves open")
         if number is not None:
-            if e_base and "E_IS_EXP" in self.readings:
+            if e_base and self.given("E_IS_EXP"):
                 became = self.captured(lambda: self.put(f"\\exp({number})"))
                 self.entry("E_IS_EXP", node, became)
                 return
@@ -101,7 +101,7 @@ class Powers(Writer):
         key = _base_key(base)
         if word is None or node.primes or key is None or (isinstance(base, _Let) and base.char in self.scope):
             return False
-        if e_base and word == "0" and "E_IS_EXP" in self.readings:
+        if e_base and word == "0" and self.given("E_IS_EXP"):
             return False
         if node.sub is not None and (key in self.indexed or any(
                 t.kind == "let" and t.text in self.scope for t in node.sub.tokens)):

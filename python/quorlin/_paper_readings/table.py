@@ -4,7 +4,7 @@ place a reading applied, and the formula read with them."""
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Any, Dict, List, NamedTuple, Optional, Tuple
+from typing import Any, Dict, Iterable, List, NamedTuple, Optional, Tuple
 
 from .._api import _READING, Formula, FormulaWithAssumptions
 from .._paper_tex import page_table
@@ -55,6 +55,11 @@ READINGS: Tuple[Reading, ...] = (
             r"`verify_code`, where a run spelling a name of the code is that name (NAME_FROM_CODE) whatever is named",
             "letters written together spell one name", "the run", "a run that spells a function (`sin x`)",
             common=False),
+    Reading("NAME_FROM_CODE", r"`-2 llf + 2 k` checked by `verify_code` against code that names `llf`",
+            r"one name, `\mathrm{llf}`: a run of letters spelling a name of the code is that name, whatever "
+            r"readings are named",
+            "the paper's letters written together name what the code names so", "the run",
+            "a run that spells a function (`sin x`); outside `verify_code`", common=False, always=True),
     Reading("DOT_PRODUCT_SCALAR", r"`a \cdot b`, `a \times b`", "`a·b`",
             r"`\cdot` and `\times` stand between scalars", "—", "`*`"),
     Reading("ELEMENTWISE_PRODUCT", r"`m \odot x`, `\frac{m \odot x}{1-p}`, `(1 - z_t) \odot h_{t-1}`",
@@ -149,6 +154,15 @@ READINGS: Tuple[Reading, ...] = (
 )
 
 BY_NAME: Dict[str, Reading] = {reading.name: reading for reading in READINGS}
+
+
+def known_readings(names: Iterable[str]) -> None:
+    """Raises ValueError, naming the readings there are, where a name is
+    none of them."""
+    unknown = [name for name in names if name not in BY_NAME]
+    if unknown:
+        raise ValueError(f"no reading is named {', '.join(map(repr, unknown))}: the readings are "
+                         f"{', '.join(BY_NAME)}")
 
 #: The readings most papers' conventions agree on, for ``readings=``. None
 #: is applied unless named: naming this list names each of them.

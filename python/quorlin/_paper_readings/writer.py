@@ -12,10 +12,11 @@ from __future__ import annotations
 
 import itertools
 import re
-from typing import TYPE_CHECKING, Any, Callable, Dict, List, Mapping, Optional, Sequence, Set, Tuple
+from typing import TYPE_CHECKING, Any, Callable, Dict, List, Mapping, Optional, Sequence, Set, Tuple, Union
 
 from .syntax import (_Apply, _Binder, _Let, _Name, _Node, _Postfix, _Relation, _Script, _base_key, _fresh_names,
                      _script_text, _slots, _spelled, _walk)
+from .table import known_readings
 from .tokens import _Refused
 
 #: How many characters of strict TeX one text of a reading may come to, beyond
@@ -25,6 +26,11 @@ from .tokens import _Refused
 #: n and k twice each) doubles at every nesting: counted as it is written, so
 #: it is refused before the doubling runs on.
 MAX_WRITTEN = 1 << 18
+
+
+#: What a power or a factorial stands on where a call reads it: a node, or
+#: ("call", the function's name, its arguments).
+_ScriptedBase = Union[_Node, Tuple[str, str, List[_Node]]]
 
 
 class _TooLarge(_Refused):
@@ -254,20 +260,24 @@ class Writer:
     # -- decisions
 
     def given(self, option: str) -> bool:
+        """Whether the caller named ``option``: a reading of the table, or
+        ``functions=name``, a function stated."""
         if option.startswith("functions="):
             return option[len("functions="):] in self.functions
+        known_readings((option,))
         return option in self.readings
 
     def decide(self, node: _Node, options: Sequence[str], what: str) -> str:
         """The first option the caller named; else the need is noted and the
         first option read, to find what else the formula needs."""
-        for option in options:
-            if self.given(option):
-                return option
+        named = [option for option in options if self.given(option)]
+        if named:
+            return named[0]
         self.needs.append(_Need(node.start, node.end, tuple(options), what))
         return options[0]
 
     def entry(self, reading: str, node: _Node, became: str, start: Optional[int] = None) -> None:
+        known_readings((reading,))
         self.entries.append((reading, node.start if start is None else start, node.end, became))
 
     # -- the nodes
@@ -301,5 +311,6 @@ class Writer:
         def write_call_value(self, name: str, args: List[_Node]) -> None:  # calls
             ...
 
-        def write_scripted_value(self, base: Any, sup: Optional[_Script], fact: bool, node: _Node) -> None:  # powers
+        def write_scripted_value(self, base: _ScriptedBase, sup: Optional[_Script], fact: bool,
+                                 node: _Node) -> None:  # powers
             ...
