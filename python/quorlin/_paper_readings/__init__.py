@@ -46,7 +46,7 @@ from ..errors import PaperTexRefused, QuorlinError
 from .compose import MAX_NESTING, _Library, _LibraryRefused, _TooDeep
 from .reader import Reader
 from .spans import _Spans
-from .syntax import _Parser
+from .parser import _Parser
 from .table import (ANCHOR, BY_NAME, COMMON_READINGS, READINGS, TABLE_HEADER, PaperFormula, Reading, ReadingEntry,
                     markdown_table)
 from .tokens import MAX_TOKENS, _Refused, _tokens
