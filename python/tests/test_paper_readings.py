@@ -71,8 +71,8 @@ def test_a_standard_state_label_reads_as_its_row_and_the_page_says_what_a_delta_
 def test_the_table_holds_the_readings_and_the_common_ones_are_its_rows():
     assert ALL == ("IMPLICIT_PRODUCT", "DOT_PRODUCT_SCALAR", "ELEMENTWISE_PRODUCT", "E_IS_EXP", "SUBSCRIPT_NAME",
                    "SUBSCRIPT_INDEX", "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "DEFINITION_RHS", "BRACKETS_GROUP",
-                   "BARS_ABS", "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL", "FACTORIAL_CALL", "BINOMIAL", "MAX_MIN",
-                   "CASES", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER", "BINDER_BODY")
+                   "NORM", "BARS_ABS", "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL", "FACTORIAL_CALL", "BINOMIAL",
+                   "MAX_MIN", "CASES", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER", "SENTENCE_PUNCTUATION", "BINDER_BODY")
     assert set(quorlin.COMMON_READINGS) < set(ALL)
     assert "SYMBOLIC_POWER" not in quorlin.COMMON_READINGS and "SUM_RANGE" not in quorlin.COMMON_READINGS
     # Naming the common readings never reads a standard state's label as a name, nor as a power.
@@ -194,6 +194,15 @@ READS = [
       ("SUPERSCRIPT_LABEL", r"E^\circ_{cell}", "the name E0_cell")]),
     (["SUPERSCRIPT_LABEL", "SYMBOLIC_POWER"], "E^0", "\\mathrm{E0}", [("SUPERSCRIPT_LABEL", "E^0", "the name E0")]),
     (["SYMBOLIC_POWER"], "E^0", "{E}^{0}", [("SYMBOLIC_POWER", "E^0", "E to the power 0")]),
+    (["DOT_PRODUCT_SCALAR"], "a * b", "a·b", [("DOT_PRODUCT_SCALAR", "a * b", "a·b")]),
+    (["E_IS_EXP"], "e^{(1 - r/c)}", "\\exp((1 - r/c))", [("E_IS_EXP", "e^{(1 - r/c)}", "\\exp((1 - r/c))")]),
+    (["NORM"], r"\|x\|_2", None,
+     [("NORM", r"\|x\|_2", "\\sqrt{\\sum_{i=1}^{n} x_{i}^{2}}, x's elements over its whole length")]),
+    ([], "x^2.", "x^{2}", [("SENTENCE_PUNCTUATION", ".", "nothing: the sentence's, after the formula")]),
+    ([], r"\frac{a}{b}\,,", "\\frac{a}{b}",
+     [("SENTENCE_PUNCTUATION", ",", "nothing: the sentence's, after the formula")]),
+    ([], r"\frac{1}{x} \quad x \ne 0;", "\\frac{1}{x}",
+     [("SENTENCE_PUNCTUATION", r"\quad x \ne 0;", "nothing: the sentence's, after the formula")]),
 ]
 
 
@@ -222,6 +231,38 @@ def test_a_second_read_of_the_strict_tex_changes_nothing(readings, tex, strict, 
     assert again.formula.ir == read(tex, *readings).formula.ir
 
 
+# -- notation read as it is written ---------------------------------------------
+
+# (readings, TeX as documentation writes it, TeX of the same formula the
+# library already reads, its readings): the two read as one IR.
+AS_WRITTEN = [
+    ([], r"\log_e x", r"\log(x)", []),
+    ([], r"\log_2 x + \log_{10}(y)", r"\frac{\log(x)}{\log(2)} + \frac{\log(y)}{\log(10)}", []),
+    (["FUNC_POWER"], r"\log_b^2 x", r"(\frac{\log(x)}{\log(b)})^{2}", []),
+    ([], r"\lfloor n/2 \rfloor + \lceil x \rceil^2", r"\operatorname{floor}(n/2) + \operatorname{ceil}(x)^{2}", []),
+    ([], r"\arcsin x - \arccos(y) + \arctan x",
+     r"\operatorname{asin}(x) - \operatorname{acos}(y) + \operatorname{atan}(x)", []),
+    ([], r"\sqrt[3]{x}", r"x^{\frac{1}{3}}", ["SYMBOLIC_POWER"]),
+    ([], r"\sqrt[2]{x}", r"\sqrt{x}", []),
+    (["SUBSCRIPT_INDEX"], r"\sqrt[n]{\prod_{i=1}^n a_i}", r"(\prod_{i=1}^n a_i)^{\frac{1}{n}}",
+     ["SYMBOLIC_POWER", "SUBSCRIPT_INDEX"]),
+    (["NORM"], r"\frac{a}{\lVert x \rVert^2}", r"\frac{a}{\sqrt{\sum_{i=1}^{n} x_i^2}^2}",
+     ["SUBSCRIPT_INDEX"]),
+    ([], r"{}x + x{} - {{}}y", "x + x - y", []),
+    (["DOT_PRODUCT_SCALAR"], r"a \cdot{} b", r"a \cdot b", ["DOT_PRODUCT_SCALAR"]),
+]
+
+
+@pytest.mark.parametrize("readings, tex, same, same_readings", AS_WRITTEN, ids=[case[1] for case in AS_WRITTEN])
+def test_notation_reads_as_the_formula_it_writes(readings, tex, same, same_readings):
+    assert read(tex, *readings).formula.ir == read(same, *same_readings).formula.ir
+
+
+@pytest.mark.parametrize("tex", [r"x^{}", r"\frac{}{x}", r"\sqrt{}"])
+def test_an_empty_argument_stays_refused(tex):
+    refused(tex, *ALL)
+
+
 # -- what each reading leaves refused ------------------------------------------
 
 # (readings named, TeX, the reason read_paper names); needs is empty: no
@@ -232,9 +273,10 @@ STAYS_REFUSED = [
     (["IMPLICIT_PRODUCT"], r"\sin x y", "a factor side by side after a function's argument"),
     (["IMPLICIT_PRODUCT", "SYMBOLIC_POWER"], "f^{-1}(x)", "a name with a superscript before a parenthesis"),
     (["IMPLICIT_PRODUCT"], "sin x", "an operator's name written without its backslash"),
-    (["DOT_PRODUCT_SCALAR"], "a * b", "`*`"),
+    (["DOT_PRODUCT_SCALAR"], "a * * b", "`*` where an operand should stand"),
     (["E_IS_EXP"], "e^{x} + e", "beside a bare e"),
-    (ALL, r"\log_2 x", "a logarithm's base"),
+    (ALL, r"\sin_2 x", "a subscript on `\\sin`"),
+    (ALL, r"\log_{2, 3} x", "a logarithm's base of several parts"),
     (["SUBSCRIPT_INDEX", "IMPLICIT_PRODUCT"], r"\sum_{i=1}^{n} \sum_{j=1}^{n} w_{ij}", "letters side by side in an "
                                                                                     "index"),
     (["SUM_RANGE"], r"\sum_{i=0} x_i", "a lower bound without an upper one"),
@@ -245,7 +287,11 @@ STAYS_REFUSED = [
     (["DEFINITION_RHS"], "a = b = c", "a chain of equations"),
     (["BRACKETS_GROUP"], "[0, 1)", "an unclosed parenthesis"),
     (["BARS_ABS", "IMPLICIT_PRODUCT"], "|a|b|c|", "pairs with the bars around in more than one way"),
-    (["BARS_ABS"], r"\|x\|", r"`\|`"),
+    (["NORM"], r"\|x\|_1", "a norm other than the Euclidean one"),
+    (["NORM"], r"\|x\|_{\infty}", "a norm other than the Euclidean one"),
+    (["NORM"], r"\|\|x\|\|", "a norm inside a norm"),
+    (["NORM", "IMPLICIT_PRODUCT"], r"\|a x - y\|",
+     r"write the sum it is, `\sqrt{\sum_{i=1}^{n} (a_i x_i - y_i)^2}`"),
     (["FUNC_POWER"], r"\sin^{-1} x", "an inverse or a symbolic power"),
     (["FUNC_POWER", "SYMBOLIC_POWER"], r"\sin^{n} x", "an inverse or a symbolic power"),
     (["FUNC_ARG_FACTOR", "IMPLICIT_PRODUCT"], r"\sin 2x", "a factor side by side after a function's argument"),

@@ -49,7 +49,7 @@ from .spans import _Spans
 from .parser import _Parser
 from .table import (ANCHOR, BY_NAME, COMMON_READINGS, READINGS, TABLE_HEADER, PaperFormula, Reading, ReadingEntry,
                     markdown_table)
-from .tokens import MAX_TOKENS, _Refused, _tokens
+from .tokens import MAX_TOKENS, _Refused, _sentence_end, _tokens
 from .writer import MAX_WRITTEN, _marker, _TooLarge
 
 __all__ = ["read_paper", "PaperFormula", "ReadingEntry", "Reading", "READINGS", "COMMON_READINGS",
@@ -133,7 +133,16 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
 
 def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Spans, readings: Set[str],
           functions: Set[str], names: Mapping[str, str], ctx: "Context") -> PaperFormula:
+    # A sentence's punctuation, and what a \quad sets apart after the
+    # formula, are no part of it: dropped, and recorded.
+    cut = _sentence_end(read_tex)
+    dropped = read_tex[cut:]
+    read_tex = read_tex[:cut]
     reader = Reader(read_tex, readings, functions, names)
+    if dropped:
+        start = cut + len(dropped) - len(dropped.lstrip())
+        reader.entries.append(("SENTENCE_PUNCTUATION", start, cut + len(dropped.rstrip()),
+                               "nothing: the sentence's, after the formula"))
     library = _Library(ctx)
     try:
         reader.marker = _marker(read_tex)

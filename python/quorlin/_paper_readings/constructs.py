@@ -131,11 +131,19 @@ class _Constructs(_Cursor):
 
     def function(self, token: _Tok) -> _Node:
         power = None
-        if self.op(self.peek(), "^"):
-            self.pos += 1
-            power = self.script()
-        if self.op(self.peek(), "_"):
-            raise self.fail(self.peek(), f"a subscript on `\\{token.name}`, such as a logarithm's base")
+        base: Optional[_Node] = None
+        for _ in range(2):
+            nxt = self.peek()
+            if self.op(nxt, "^") and power is None:
+                self.pos += 1
+                power = self.script()
+            elif self.op(nxt, "_") and token.name == "log" and base is None:
+                self.pos += 1
+                base = self.log_base()
+            elif self.op(nxt, "_"):
+                raise self.fail(nxt, f"a subscript on `\\{token.name}`, such as a logarithm's base")
+        if self.op(self.peek(), "_") or self.op(self.peek(), "^"):
+            raise self.fail(self.peek(), f"a second script on `\\{token.name}`")
         nxt = self.peek()
         if nxt is None:
             raise self.fail(token, f"`\\{token.name}` without its argument")
@@ -156,7 +164,16 @@ class _Constructs(_Cursor):
                 arg = self.postfix()
             plain = (isinstance(arg, _Let) or (isinstance(arg, _Num) and arg.text.isdigit()))
             kind = "run" if plain else "factor"
-        return _node(_Func, token.start, arg.end, name=token.name, power=power, arg=arg, arg_kind=kind)
+        if base is not None and isinstance(base, _Let) and base.char == "e":
+            base = None  # \\log_e, the natural logarithm
+        return _node(_Func, token.start, arg.end, name=token.name, power=power, arg=arg, arg_kind=kind, base=base)
+
+    def log_base(self) -> _Node:
+        """A logarithm's base, the one expression of its subscript."""
+        script = self.script()
+        if script.exprs is None or len(script.exprs) != 1:
+            raise script.error or _Refused(script.start, script.end, "a logarithm's base of several parts")
+        return script.exprs[0]
 
     def fraction(self, token: _Tok) -> _Node:
         nxt = self.peek()

@@ -24,6 +24,7 @@ class _Cursor:
         self.bars = 0
         self.depth = 0
         self.where = ["the formula"]
+        self.norms = 0  # how many norms the parser is inside
         self.in_cases = 0  # how many \\begin{cases} the parser is inside
         self.partner: Dict[int, int] = {}
         opened: List[int] = []

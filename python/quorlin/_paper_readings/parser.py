@@ -7,10 +7,10 @@ from __future__ import annotations
 from typing import List, Optional, Tuple
 
 from .constructs import _Constructs
-from .syntax import (_ACCENTS, _BARE_CALLS, _CONNECTIVES, _FUNCTIONS, _LABELS, _MAX_DEPTH, _NESTING, _OPERATOR_WORDS,
-                     _RELATIONS, _TEXT_GROUPS, _Abs, _Accent, _Apply, _Binom, _Call, _Chain, _Group, _Label, _Let,
-                     _Name, _name_in, _Neg, _node, _Node, _Num, _Pi, _Postfix, _Relation, _Root, _Script, _Sum,
-                     _Written)
+from .syntax import (_ACCENTS, _BARE_CALLS, _CONNECTIVES, _DELIMITED, _FUNCTIONS, _LABELS, _MAX_DEPTH, _NESTING,
+                     _OPERATOR_WORDS, _RELATIONS, _TEXT_GROUPS, _Abs, _Accent, _Apply, _Binom, _Call, _Chain, _Func,
+                     _Group, _inner, _Label, _Let, _Name, _name_in, _Neg, _node, _Node, _Norm, _Num, _Pi, _Postfix,
+                     _Relation, _Root, _Script, _Sum, _Written)
 from .tokens import _Refused, _Tok
 
 
@@ -19,6 +19,9 @@ class _Parser(_Constructs):
     the reader's precedence (a prefix minus binds tighter than · and /,
     looser than a power), with every choice a convention makes left in the
     tree for the readings to decide."""
+
+    def __init__(self, tokens: List[_Tok]) -> None:
+        super().__init__(_without_empty_groups(tokens))
 
     # -- the grammar
 
@@ -113,8 +116,8 @@ class _Parser(_Constructs):
             token = self.peek()
             if token is None:
                 break
-            if self.op(token, "·") or self.op(token, "/") or (token.kind == "cmd" and token.name in
-                                                             ("cdot", "times", "odot")):
+            if self.op(token, "·") or self.op(token, "/") or self.op(token, "*") or (
+                    token.kind == "cmd" and token.name in ("cdot", "times", "odot")):
                 self.pos += 1
                 ops.append((token.name if token.kind == "cmd" else token.text, token.start, token.end))
                 factors.append(self.unary())
@@ -136,7 +139,9 @@ class _Parser(_Constructs):
         if token.kind == "env":
             return token.name == "begin"
         if token.kind == "cmd":
-            return token.name not in ("cdot", "times", "odot", "to", "coloneqq")
+            return token.name not in ("cdot", "times", "odot", "to", "coloneqq") and token.name not in _CLOSING
+        if token.kind == "op" and token.text == "‖":
+            return not self.norms  # inside a norm, it closes the norm
         if token.kind == "op":
             if token.text == "|":
                 if self.bars:
@@ -343,7 +348,31 @@ class _Parser(_Constructs):
                 self.bars -= 1
                 self.where.pop()
             return _node(_Abs, opening.start, closing.end, inner=inner)
+        if text == "‖":
+            return self.norm()
         raise self.fail(token, f"`{text}` where an operand should stand")
+
+    def norm(self) -> _Node:
+        """\\|x\\|, and the subscript after its bars (\\|x\\|_2)."""
+        opening = self.take()
+        if self.norms:
+            raise self.fail(opening, "a norm inside a norm")
+        self.norms += 1
+        self.where.append("the norm")
+        try:
+            inner = self.expression()
+            closing = self.peek()
+            if not self.op(closing, "‖"):
+                raise self.fail(closing, "an unclosed norm")
+            self.pos += 1
+        finally:
+            self.norms -= 1
+            self.where.pop()
+        sub = None
+        if self.op(self.peek(), "_"):
+            self.pos += 1
+            sub = self.script()
+        return _node(_Norm, opening.start, self.end_of(), inner=inner, sub=sub)
 
     def letters(self) -> _Node:
         token = self.take()
@@ -391,10 +420,26 @@ class _Parser(_Constructs):
         if name in _FUNCTIONS:
             return self.function(token)
         if name in ("sqrt", "abs"):
-            if self.op(self.peek(), "["):
-                raise self.fail(self.peek(), "a root of another degree than 2")
+            degree = None
+            if self.op(self.peek(), "[") and name == "sqrt":
+                degree = _inner(self.group("]", "bracket", "the root's degree"))
+            elif self.op(self.peek(), "["):
+                raise self.fail(self.peek(), "`\\abs` with an option")
             arg = self.braced_or_token("the square root")
-            return _node(_Root, token.start, arg.end, command=name, arg=arg)
+            return _node(_Root, token.start, arg.end, command=name, arg=arg, degree=degree)
+        if name in _DELIMITED:
+            closing_name, function = _DELIMITED[name]
+            self.where.append(f"`\\{name}`")
+            try:
+                inner = self.expression()
+            finally:
+                self.where.pop()
+            closing = self.peek()
+            if closing is None or closing.kind != "cmd" or closing.name != closing_name:
+                raise self.fail(closing, f"`\\{name}` without its `\\{closing_name}`")
+            self.pos += 1
+            return _node(_Func, token.start, closing.end, name=function, power=None, arg=inner, arg_kind="paren",
+                         base=None)
         if name == "frac":
             return self.fraction(token)
         if name in ("binom", "tbinom", "dbinom"):
@@ -416,3 +461,27 @@ class _Parser(_Constructs):
                 raise _Refused(token.start, arg.end, f"`\\{name}` over more than one letter")
             return _node(_Accent, token.start, arg.end, command=name, letter=letter.char)
         raise self.fail(token, f"`{token.text}`, a command no reading reads")
+
+
+# The commands that close a delimited function, which no factor starts.
+_CLOSING = frozenset(closing for closing, _ in _DELIMITED.values())
+# What takes a braced argument, which may be empty: `x^{}` and `\\frac{}{x}`
+# are refused as written, not read as something else.
+_TAKES_GROUP = frozenset({"frac", "sqrt", "binom", "tbinom", "dbinom", "abs"}) | _ACCENTS
+
+
+def _without_empty_groups(tokens: List[_Tok]) -> List[_Tok]:
+    """The tokens with each empty group `{}` that stands where an operand
+    or a space may (``x{}``, ``a = {} b``, ``{{}}``) left out, as TeX sets
+    nothing for it; one that is an argument stays."""
+    kept: List[_Tok] = []
+    for token in tokens:
+        if token.kind == "op" and token.text == "}" and kept and kept[-1].kind == "op" and kept[-1].text == "{":
+            before = kept[-2] if len(kept) > 1 else None
+            argument = before is not None and ((before.kind == "op" and before.text in "^_}]") or
+                                               (before.kind == "cmd" and before.name in _TAKES_GROUP))
+            if not argument:
+                kept.pop()
+                continue
+        kept.append(token)
+    return kept

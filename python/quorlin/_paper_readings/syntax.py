@@ -64,18 +64,29 @@ class _Frac(_Node):
 
 
 class _Root(_Node):
-    __slots__ = ("command", "arg")
+    """\\sqrt{x}, \\sqrt[n]{x} (``degree`` n, else None) or \\abs{x}."""
+    __slots__ = ("command", "arg", "degree")
     command: str
     arg: _Node
+    degree: Optional[_Node]
+
+
+class _Norm(_Node):
+    """\\|x\\| or \\|x\\|_2: ``sub`` the subscript written after the bars."""
+    __slots__ = ("inner", "sub")
+    inner: _Node
+    sub: Optional[_Script]
 
 
 class _Func(_Node):
     """A function command: \\sin, ..., \\log; ``arg_kind`` is paren, brace,
     bracket, run (one letter or digits, which the reader reads unbraced) or
-    factor (any other factor, which FUNC_ARG_FACTOR reads)."""
-    __slots__ = ("name", "power", "arg", "arg_kind")
+    factor (any other factor, which FUNC_ARG_FACTOR reads); ``base`` a
+    logarithm's base other than e (\\log_2), else None."""
+    __slots__ = ("name", "power", "arg", "arg_kind", "base")
     name: str
     power: Optional[_Script]
+    base: Optional[_Node]
     arg: _Node
     arg_kind: str
 
@@ -220,9 +231,12 @@ def _node(cls: Type[_N], start: int, end: int, **members: Any) -> _N:
 
 
 # The library's function commands, which take an argument.
-_FUNCTIONS = frozenset({"sin", "cos", "tan", "log", "exp", "sinh", "cosh", "tanh"})
+_FUNCTIONS = frozenset({"sin", "cos", "tan", "log", "exp", "sinh", "cosh", "tanh", "arcsin", "arccos", "arctan"})
 # Names the reader calls when written bare before a parenthesis (sin(x)).
-_BARE_CALLS = _FUNCTIONS | {"sqrt", "abs"}
+_BARE_CALLS = frozenset({"sin", "cos", "tan", "log", "exp", "sinh", "cosh", "tanh", "sqrt", "abs"})
+# Delimited functions: the command that opens each, the one that closes it,
+# and the function it is.
+_DELIMITED = {"lfloor": ("rfloor", "floor"), "lceil": ("rceil", "ceil")}
 # Runs of letters that spell an operator, which no product of letters means.
 _OPERATOR_WORDS = _BARE_CALLS | {"ln", "max", "min", "arg", "det", "lim", "sup", "inf", "mod", "exp"}
 _ACCENTS = frozenset({"hat", "bar", "tilde", "overline", "widehat", "widetilde", "dot", "ddot", "vec", "check",

@@ -18,7 +18,7 @@ class Reading:
     papers write, ``read_as`` how the reading reads it, ``assumes`` what the
     result then rests on, ``names`` the names it makes, ``refused`` what it
     still refuses. ``common`` marks the readings of
-    :data:`COMMON_READINGS`; ``always`` the one row that is no choice but the
+    :data:`COMMON_READINGS`; ``always`` the rows that are no choice but the
     reader's own rule, applied without being named.
     """
 
@@ -50,8 +50,8 @@ READINGS: Tuple[Reading, ...] = (
             r"a factor side by side after `/` (`a/b c`), a number after a factor (`x 2`), a factor after an "
             r"unparenthesized function argument (`\sin x y`), a name with a superscript before `(` "
             r"(`f^{-1}(x)`), a run of letters spelling a function (`sin x`)"),
-    Reading("DOT_PRODUCT_SCALAR", r"`a \cdot b`, `a \times b`", "`a·b`",
-            r"`\cdot` and `\times` stand between scalars", "—", "`*`"),
+    Reading("DOT_PRODUCT_SCALAR", r"`a \cdot b`, `a \times b`, `a * b`", "`a·b`",
+            r"`\cdot`, `\times` and `*` stand between scalars", "—", r"`x^*`, `a^{*}` (a conjugate or a label)"),
     Reading("ELEMENTWISE_PRODUCT", r"`m \odot x`, `\frac{m \odot x}{1-p}`, `(1 - z_t) \odot h_{t-1}`",
             "`m·x`, the product of one element of each; the entry says so",
             r"`\odot` stands between arrays of one shape, and the formula is read for one element of them",
@@ -89,6 +89,13 @@ READINGS: Tuple[Reading, ...] = (
             "—", r"a left side that is a sum or difference (`a^2+b^2=c^2`), two `=`"),
     Reading("BRACKETS_GROUP", r"`[a+b]c`, `\left[1 - x\right]`", "`(a+b)·c`",
             "brackets group, as parentheses", "—", r"`\{…\}`, intervals (`[0, 1)`)"),
+    Reading("NORM", r"`\|x\|`, `\|x\|_2`, `\lVert x \rVert^2`",
+            r"`\sqrt{\sum_{i=1}^{n} x_i^{2}}`: the root of the sum of the squares of x's elements over its whole "
+            "length, n as `SUM_RANGE` names it; the entry says so",
+            "x is an array and the norm is the Euclidean one",
+            "n, or a fresh name (N, n_2, ...) when n is taken",
+            r"a norm of what is no one letter (`\|x - y\|`: write `\sqrt{\sum_{i=1}^{n} (x_i - y_i)^2}`), another "
+            r"norm (`\|x\|_1`, `\|x\|_\infty`), a norm inside a norm", common=False),
     Reading("BARS_ABS", r"`|x - y|`, `\left|x\right|`", r"`\abs{x - y}`",
             "bars are the absolute value (of a scalar)", "—",
             r"a norm (`\lVert x\rVert`), a bar right after an operand (`|a|b|c|` pairs two ways)"),
@@ -135,6 +142,13 @@ READINGS: Tuple[Reading, ...] = (
             "`SUPERSCRIPT_LABEL` is not named, the power 0)",
             "the superscript is an exponent: no iteration label, inverse or transpose",
             "—", r"`^{T}`, `^{\top}`, `^{(k)}`, `^{*}`, `^{\dagger}`, `f^{-1}(x)`", common=False),
+    Reading("SENTENCE_PUNCTUATION", r"`\frac{1}{n}\sum_{i=1}^{n} x_i.`, `x^2,`, `a + b\;;`, "
+            r"`\frac{1}{x} \quad x \ne 0`",
+            r"the formula before them: a `.`, `,` or `;` that ends it (with the spaces `\,`, `\;` around) and a "
+            r"`\quad` outside every group with all that follows it are dropped, and the entry says what was",
+            "the punctuation ends the sentence the formula stands in, and what follows a `\\quad` is a remark "
+            "on the formula (a condition, a range), not part of what it computes",
+            "—", r"punctuation inside the formula (`f(x,)`), a `\quad` inside a group", common=False, always=True),
     Reading("BINDER_BODY", r"`\frac{1}{n}\sum_{i=1}^{n} x_i`, `-\sum_c y_c \log p_c`, `\sqrt{\sum_{i=1}^{n} x_i^2}`",
             r"a sum, product, integral, limit or derivative that does not stand first is read as a text of its "
             r"own, its IR composed around",
