@@ -37,11 +37,17 @@ class _Parser(_Constructs):
             self.pos += 2 if self.op(token, ":") else 1
             op_end = self.end_of()
             right = self.expression()
+            middle: List[_Node] = []
+            # A chain, A = B = C: each side before the last one labels it.
+            while self.op(self.peek(), "="):
+                self.pos += 1
+                middle.append(right)
+                op_end = self.end_of()
+                right = self.expression()
             extra = self.peek()
             if extra is not None:
-                raise self.fail(extra, "a second `=`: a chain of equations" if self.op(extra, "=")
-                                else f"`{extra.text}` where the formula should end")
-            return _node(_Relation, left.start, right.end, lhs=left, rhs=right, op_end=op_end)
+                raise self.fail(extra, f"`{extra.text}` where the formula should end")
+            return _node(_Relation, left.start, right.end, lhs=left, rhs=right, op_end=op_end, middle=middle)
         raise self.fail(token, f"`{token.text}` where the formula should end")
 
     def equals(self, index: int) -> bool:

@@ -168,10 +168,13 @@ class _Binder(_Node):
 
 
 class _Relation(_Node):
-    __slots__ = ("lhs", "rhs", "op_end")
+    """An equation: ``middle`` the sides between the first and the last of a
+    chain (A = B = C), each labelling the last."""
+    __slots__ = ("lhs", "rhs", "op_end", "middle")
     lhs: _Node
     rhs: _Node
     op_end: int
+    middle: List[_Node]
 
 
 class _Written(_Node):

@@ -84,9 +84,10 @@ READINGS: Tuple[Reading, ...] = (
             r"an accent over more than one letter (`\hat{xy}`)"),
     Reading("DEFINITION_RHS", r"`y_{n+1} = y_n + h f(t_n, y_n)`, `f(x) = x^2`, `E = mc^2`, `P(X = k) = …`, "
             r"`s^2 = …`, `y_k^{LS} = …`",
-            "the right side; the left side, one term, is a label, recorded as written",
+            "the right side; the left side, one term, is a label, recorded as written; in a chain `A = B = C`, "
+            "the last side, every side before it its label",
             "the formula is what the right side computes",
-            "—", r"a left side that is a sum or difference (`a^2+b^2=c^2`), two `=`"),
+            "—", r"a left side that is a sum or difference (`a^2+b^2=c^2`)"),
     Reading("BRACKETS_GROUP", r"`[a+b]c`, `\left[1 - x\right]`", "`(a+b)·c`",
             "brackets group, as parentheses", "—", r"`\{…\}`, intervals (`[0, 1)`)"),
     Reading("NORM", r"`\|x\|`, `\|x\|_2`, `\lVert x \rVert^2`",
