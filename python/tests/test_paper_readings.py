@@ -195,6 +195,8 @@ READS = [
     (["SUPERSCRIPT_LABEL", "SYMBOLIC_POWER"], "E^0", "\\mathrm{E0}", [("SUPERSCRIPT_LABEL", "E^0", "the name E0")]),
     (["SYMBOLIC_POWER"], "E^0", "{E}^{0}", [("SYMBOLIC_POWER", "E^0", "E to the power 0")]),
     (["DOT_PRODUCT_SCALAR"], "a * b", "a·b", [("DOT_PRODUCT_SCALAR", "a * b", "a·b")]),
+    (["SUM_RANGE", "SUBSCRIPT_INDEX"], r"\sum x_k^2", "\\sum_{k=1}^{n} x_{k}^{2}",
+     [("SUM_RANGE", r"\sum", "\\sum_{k=1}^{n}")]),
     (["DEFINITION_RHS", "IMPLICIT_PRODUCT"], r"R^2 = 1 - \frac{a}{b} = 1 - 2 c", "1 - 2·c",
      [("DEFINITION_RHS", r"R^2 = 1 - \frac{a}{b} =", "labels of the last side, which the formula is"),
       ("IMPLICIT_PRODUCT", "2 c", "2·c")]),
@@ -283,6 +285,8 @@ STAYS_REFUSED = [
     (["SUBSCRIPT_INDEX", "IMPLICIT_PRODUCT"], r"\sum_{i=1}^{n} \sum_{j=1}^{n} w_{ij}", "letters side by side in an "
                                                                                     "index"),
     (["SUM_RANGE"], r"\sum_{i=0} x_i", "a lower bound without an upper one"),
+    (["SUM_RANGE"], r"\sum x", "its body's subscripts name no letter"),
+    (["SUM_RANGE", "IMPLICIT_PRODUCT"], r"\sum x_i y_j", "its body's subscripts name several letters"),
     (ALL, r"\sum_{\tau=1}^{T} x", "a binder's symbol is one ASCII letter"),
     (["PRIME_NAME"], "(a+b)'", "a prime on what is no name"),
     (["ACCENT_NAME"], r"\hat{xy}", "over more than one letter"),

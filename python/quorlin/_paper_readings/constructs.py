@@ -9,7 +9,7 @@ from typing import List, Optional, Tuple, Union
 from .cursor import _Cursor
 from .syntax import (_CONDITION_WORDS, _CONNECTIVE_WORDS, _CONNECTIVES, _OTHERWISE_WORDS, _RELATIONS, _TEXT_GROUPS,
                      _Binder, _Cases, _Chain, _Comparison, _Condition, _Extremum, _Frac, _Func, _Group, _Let, _Name,
-                     _node, _Node, _Num)
+                     _node, _Node, _Num, _Postfix, _walk)
 from .tokens import _Refused, _Tok
 
 # A binder's bound as written: the range of its tokens and its span in the text.
@@ -239,6 +239,8 @@ class _Constructs(_Cursor):
 
     def indexed_binder(self, token: _Tok) -> _Node:
         lower_script, upper_script = self.bounds()
+        if lower_script is None and upper_script is None:
+            return self.unindexed_binder(token)
         if lower_script is None:
             raise self.fail(token, f"`\\{token.name}` without its index")
         start, limit, begin, end = lower_script
@@ -261,6 +263,22 @@ class _Constructs(_Cursor):
         head_end = self.end_of()
         body = self.expression()
         return _node(_Binder, token.start, body.end, kind=token.name, symbol=first.text, lower=lower, upper=upper,
+                     body=body, head_end=head_end, group=self.where[-1])
+
+    def unindexed_binder(self, token: _Tok) -> _Node:
+        """`\\sum x_i` with no index written: over the one letter the
+        subscripts of its body index with, its range as SUM_RANGE reads
+        `\\sum_i`."""
+        head_end = self.end_of()
+        body = self.expression()
+        letters = sorted({t.text for node in _walk(body) if isinstance(node, _Postfix) and node.sub is not None
+                          for t in node.sub.tokens if t.kind == "let"})
+        if len(letters) != 1:
+            raise _Refused(token.start, body.end, f"`\\{token.name}` without its index, and its body's subscripts "
+                                                  f"name {'no letter' if not letters else 'several letters'} it "
+                                                  "could run over")
+        self.check_symbol(letters[0], token.start, token.end)
+        return _node(_Binder, token.start, body.end, kind=token.name, symbol=letters[0], lower=None, upper=None,
                      body=body, head_end=head_end, group=self.where[-1])
 
     def integral(self, token: _Tok) -> _Node:

@@ -70,7 +70,8 @@ READINGS: Tuple[Reading, ...] = (
             "the indexed value z[i] (IR IndexedValue), its index free or bound",
             "the base is the array the binder indexes",
             "—", "`w_{ij}` (two indices or a product: write `w_{i,j}`)"),
-    Reading("SUM_RANGE", r"`\sum_i x_i`, `\prod_k`", r"`\sum_{i=1}^{n} x_i`",
+    Reading("SUM_RANGE", r"`\sum_i x_i`, `\prod_k`, `\sum x_i`", r"`\sum_{i=1}^{n} x_i`; with no index written, over "
+            "the one letter the body's subscripts index with",
             "the index runs from 1 to n",
             "n, or a fresh name (N, n_2, ...) when n is taken; the entry names it and `names=` may rename it",
             r"a lower bound without an upper one (`\sum_{i=0}`)", common=False),
