@@ -195,6 +195,9 @@ READS = [
     (["SUPERSCRIPT_LABEL", "SYMBOLIC_POWER"], "E^0", "\\mathrm{E0}", [("SUPERSCRIPT_LABEL", "E^0", "the name E0")]),
     (["SYMBOLIC_POWER"], "E^0", "{E}^{0}", [("SYMBOLIC_POWER", "E^0", "E to the power 0")]),
     (["DOT_PRODUCT_SCALAR"], "a * b", "a·b", [("DOT_PRODUCT_SCALAR", "a * b", "a·b")]),
+    (["SUBSCRIPT_NAME"], r"r_f + \sum_{i=1}^{n} r_i", None,
+     [("SUBSCRIPT_NAME", "r_f", "the name r_f"),
+      ("BINDER_BODY", r"\sum_{i=1}^{n} r_i", "a sum whose body, r_{i}, runs to the end of the formula")]),
     (["SUM_RANGE", "SUBSCRIPT_INDEX"], r"\sum x_k^2", "\\sum_{k=1}^{n} x_{k}^{2}",
      [("SUM_RANGE", r"\sum", "\\sum_{k=1}^{n}")]),
     (["DEFINITION_RHS", "IMPLICIT_PRODUCT"], r"R^2 = 1 - \frac{a}{b} = 1 - 2 c", "1 - 2·c",
@@ -266,6 +269,18 @@ def test_notation_reads_as_the_formula_it_writes(readings, tex, same, same_readi
 @pytest.mark.parametrize("tex", [r"x^{}", r"\frac{}{x}", r"\sqrt{}"])
 def test_an_empty_argument_stays_refused(tex):
     refused(tex, *ALL)
+
+
+@pytest.mark.parametrize("tex, readings, named, hidden", [
+    # The sum read_paper reads as a text of its own is no cause of the refusal.
+    (r"r_f + \sum_{i=1}^{n} r_i", [], "`r_f` needs SUBSCRIPT_INDEX or SUBSCRIPT_NAME", r"`\sum` is refused"),
+    # Nor is the a_i the product indexes: no advice to write it as one name.
+    (r"\sqrt[n]{\prod_{i=1}^n a_i} + \|x - y\|", ["NORM"], "`\\|x - y\\|` is refused", r"\mathrm{a\_i}"),
+])
+def test_a_refusal_names_its_own_cause_and_no_other(tex, readings, named, hidden):
+    message = str(refused(tex, *readings))
+    assert named in message
+    assert hidden not in message
 
 
 # -- what each reading leaves refused ------------------------------------------
@@ -343,6 +358,10 @@ def test_what_each_reading_leaves_refused(readings, tex, reason):
 
 @pytest.mark.parametrize("tex, readings, needs", [
     ("y_{n+1} = y_n + h", [], ("SUBSCRIPT_NAME", "DEFINITION_RHS")),
+    (r"r_f + \sum_{i=1}^{n} r_i", [], ("SUBSCRIPT_NAME", "SUBSCRIPT_INDEX")),
+    (r"\|x\|", [], ("NORM",)),
+    ("A = B = C", [], ("DEFINITION_RHS",)),
+    (r"\sum x_i", [], ("SUM_RANGE",)),
     ("y_{n+1} = y_n + h", ["DEFINITION_RHS"], ("SUBSCRIPT_NAME",)),
     ("p(1-p)", [], ("IMPLICIT_PRODUCT", "functions=p")),
     ("f(x, y)", ["IMPLICIT_PRODUCT"], ("functions=f",)),

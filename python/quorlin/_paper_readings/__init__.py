@@ -205,11 +205,14 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: Reader, library: _L
 
     lines = []
     needs: List[str] = []
+    places: List[str] = []  # the text read at each place named
     if refused is not None:
+        places.append(read_tex[refused.start:refused.end])
         place = written(refused.start, refused.end)
         lines.append(f"`{place}` is refused: {refused.reason}" if place else f"refused: {refused.reason}")
     else:
         for need in reader.needs:
+            places.append(read_tex[need.start:need.end])
             lines.append(f"`{written(need.start, need.end)}` needs {' or '.join(need.options)}: {need.what}")
             for option in need.options:
                 if option not in needs:
@@ -218,7 +221,7 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: Reader, library: _L
         needs.sort(key=lambda option: (order.get(option, len(order)), 0))
     error = _library_text(library.ctx, read_tex)
     if error is not None:
-        text, hint = error.text, hint_for(read_tex, error.text)
+        text, hint = error.text, _hint_at(read_tex, error.text, places)
     else:
         # The library reads the text (as it reads f(x) as a call): the
         # first place is the text.
@@ -226,6 +229,17 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: Reader, library: _L
     if needs:
         lines.insert(0, f"read_paper needs {', '.join(needs)} (see {ANCHOR})")
     return PaperTexRefused(text, tuple(needs), hint, lines)
+
+
+def _hint_at(read_tex: str, refusal: str, places: List[str]) -> Optional[str]:
+    """The hint for the library's refusal of the text, where it is about a
+    place named: a hint about another (the sum read_paper reads as a text of
+    its own, the x_i a product indexes) would hide the cause named."""
+    hint = hint_for(read_tex, refusal)
+    if hint is None or not places or not hint.startswith("`"):
+        return hint
+    written = hint[1:hint.index("`", 1)].rstrip("…")
+    return hint if any(written in place for place in places) else None
 
 
 def _library_refusal(refused: _LibraryRefused) -> PaperTexRefused:

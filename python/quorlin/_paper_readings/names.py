@@ -123,9 +123,15 @@ class Names(Writer):
                     return
                 self.indexed_value(key, sub, node, reading=None)
                 return
-            self.decide(node, ("SUBSCRIPT_INDEX",), "a subscript on an indexed base")
-            self.indexed_value(key, sub, node, reading="SUBSCRIPT_INDEX")
-            return
+            # r_f beside r_i: an element of r, or a name of its own (the
+            # risk-free rate beside the returns), where the subscript holds
+            # no binder's symbol and could be a label.
+            labels = not any(t.kind == "cmd" or (t.kind == "let" and t.text in self.symbols) for t in sub.tokens)
+            choice = self.decide(node, ("SUBSCRIPT_INDEX", "SUBSCRIPT_NAME") if labels else ("SUBSCRIPT_INDEX",),
+                                 "a subscript on an indexed base")
+            if choice == "SUBSCRIPT_INDEX":
+                self.indexed_value(key, sub, node, reading="SUBSCRIPT_INDEX")
+                return
         if isinstance(base, _Accent):
             self.record_head(base, key)
         self.decide(node, ("SUBSCRIPT_NAME",), "a subscript")

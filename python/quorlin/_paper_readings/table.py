@@ -64,8 +64,10 @@ READINGS: Tuple[Reading, ...] = (
             "`θ_t`, `E_a`, `d_k`, `θ_{t-1}`: base, `_`, and the subscript as written (braced unless it is "
             r"letters and digits); a styled subscript (`\mathcal{B}`, `\mathbf{w}`) as the letter it styles, "
             r"`μ_B`, which the entry says",
-            r"a subscript on a base a binder of the formula indexes (`SUBSCRIPT_INDEX`), a subscript holding a "
-            r"command other than `\mathrm`, `\text` or a style, or on what is no name (`(a+b)_i`, `\log_2`)"),
+            r"a subscript holding a binder's symbol on a base a binder indexes (`z_i` beside "
+            r"`\sum_{i=1}^{n} z_i`: `SUBSCRIPT_INDEX`; `r_f` beside `\sum_{i=1}^{n} r_i` reads as the name r_f where "
+            r"`SUBSCRIPT_INDEX` is not named), a subscript holding a command other than `\mathrm`, `\text` or a "
+            r"style, or on what is no name (`(a+b)_i`, `\sin_2`)"),
     Reading("SUBSCRIPT_INDEX", r"`z_i` beside `\sum_{j=1}^{K} e^{z_j}`; `x_{i+1}` in a sum over i",
             "the indexed value z[i] (IR IndexedValue), its index free or bound",
             "the base is the array the binder indexes",

@@ -98,6 +98,7 @@ class Writer:
         self.marker = ""  # set before anything is written: a character the text does not hold
         self.bare_e = False
         self.indexed: Set[str] = set()
+        self.symbols: Set[str] = set()  # every binder's symbol in the formula
         self.taken: Set[str] = set()
         self.variables: Set[str] = set()
         self.range_name = "n"
@@ -158,6 +159,7 @@ class Writer:
             elif isinstance(node, _Binder):
                 visit([node.lower, node.upper] if node.kind != "lim" else [node.lower])
                 scope.append(node.symbol)
+                self.symbols.add(node.symbol)
                 visit(node.body)
                 scope.pop()
             elif isinstance(node, _Relation):
