@@ -70,7 +70,8 @@ def test_a_standard_state_label_reads_as_its_row_and_the_page_says_what_a_delta_
 
 def test_the_table_holds_the_readings_and_the_common_ones_are_its_rows():
     assert ALL == ("IMPLICIT_PRODUCT", "DOT_PRODUCT_SCALAR", "ELEMENTWISE_PRODUCT", "E_IS_EXP", "SUBSCRIPT_NAME",
-                   "SUBSCRIPT_INDEX", "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "DEFINITION_RHS", "BRACKETS_GROUP",
+                   "SUBSCRIPT_INDEX", "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "BAR_MEAN", "DEFINITION_RHS",
+                   "BRACKETS_GROUP",
                    "NORM", "BARS_ABS", "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL", "FACTORIAL_CALL", "BINOMIAL",
                    "MAX_MIN", "CASES", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER", "SENTENCE_PUNCTUATION", "BINDER_BODY")
     assert set(quorlin.COMMON_READINGS) < set(ALL)
@@ -271,6 +272,56 @@ def test_an_empty_argument_stays_refused(tex):
     refused(tex, *ALL)
 
 
+R_SQUARED = r"1 - \frac{\sum_{i=1}^{n} (y_i - \hat{y}_i)^2}{\sum_{i=1}^{n} (y_i - \bar{y})^2}"
+R_SQUARED_CODE = """
+import numpy as np
+def r2(y: np.ndarray, y_hat: np.ndarray) -> float:
+    m = np.mean(y)
+    return 1 - np.sum((y - y_hat) ** 2) / np.sum((y - m) ** 2)
+"""
+VARIANCE = r"\frac{1}{n-1}\sum_{i=1}^{n} (x_i - \bar{x})^2"
+VARIANCE_CODE = """
+import numpy as np
+def var(x):
+    return np.sum((x - np.mean(x)) ** 2) / (len(x) - 1)
+"""
+
+
+@pytest.mark.parametrize("tex, code, slip", [
+    (R_SQUARED, R_SQUARED_CODE, ("np.mean(y)", "np.mean(y_hat)")),
+    (VARIANCE, VARIANCE_CODE, ("(len(x) - 1)", "len(x)")),
+])
+def test_a_bar_read_as_the_mean_proves_against_code_computing_it(ctx, tex, code, slip):
+    readings = quorlin.COMMON_READINGS + ("BAR_MEAN",)
+    result = ctx.verify_code(tex, code, readings=readings)
+    assert result.status is quorlin.Status.ALGEBRAIC_EQUALITY
+    assert any(text.startswith("READING BAR_MEAN: ") for text in result.assumptions)
+    result.close()
+    result = ctx.verify_code(tex, code.replace(*slip), readings=readings)
+    assert result.status is quorlin.Status.DIVERGED
+    result.close()
+    # Under ACCENT_NAME alone the bar is a name, as before.
+    assert "y_bar" in read(R_SQUARED, *quorlin.COMMON_READINGS).free_names
+
+
+@pytest.mark.parametrize("tex, readings, needs, became", [
+    (VARIANCE, ["IMPLICIT_PRODUCT"], ("ACCENT_NAME", "BAR_MEAN"), r"\frac{\sum_{j=1}^{n} x_{j}}{n}"),
+    (r"\sum_{i=0}^{m} (x_i - \bar{x})", [], ("ACCENT_NAME", "BAR_MEAN"), r"\frac{\sum_{j=0}^{m} x_{j}}{m + 1}"),
+    (r"\sum_{i=2}^{m} (x_i - \overline{x})", [], ("ACCENT_NAME", "BAR_MEAN"),
+     r"\frac{\sum_{j=2}^{m} x_{j}}{m - 1}"),
+    (r"\sum x_i - \bar{x}", ["SUM_RANGE"], ("ACCENT_NAME", "BAR_MEAN"), r"\frac{\sum_{j=1}^{n} x_{j}}{n}"),
+    # Two ranges index x, or none does: the bar is offered as a name only.
+    (r"\sum_{i=1}^{n} x_i + \sum_{i=1}^{m} x_i - \bar{x}", [], ("ACCENT_NAME",), None),
+    (r"\bar{x} + \sum_{i=1}^{n} y_i", [], ("ACCENT_NAME",), None),
+])
+def test_bar_mean_is_offered_where_one_range_indexes_the_letter(tex, readings, needs, became):
+    assert refused(tex, *readings).needs[-len(needs):] == needs
+    if became is not None:
+        paper = read(tex, *readings, "BAR_MEAN")
+        assert [entry.became for entry in paper.readings if entry.reading == "BAR_MEAN"] == \
+            [f"the mean of x, {became}"]
+
+
 @pytest.mark.parametrize("tex, readings, named, hidden", [
     # The sum read_paper reads as a text of its own is no cause of the refusal.
     (r"r_f + \sum_{i=1}^{n} r_i", [], "`r_f` needs SUBSCRIPT_INDEX or SUBSCRIPT_NAME", r"`\sum` is refused"),
@@ -372,7 +423,7 @@ def test_what_each_reading_leaves_refused(readings, tex, reason):
     (r"z_i + \sum_{i=1}^{n} z_i", ["SUBSCRIPT_NAME"], ("SUBSCRIPT_INDEX",)),
     ("f'(x)", [], ("PRIME_NAME",)),
     (r"\frac{1}{n}\sum_{i=1}^{n} x_i", [], ("IMPLICIT_PRODUCT",)),
-    (r"\frac{1}{n}\sum_i x_i - \bar{x}", [], ("IMPLICIT_PRODUCT", "SUM_RANGE", "ACCENT_NAME")),
+    (r"\frac{1}{n}\sum_i x_i - \bar{x}", [], ("IMPLICIT_PRODUCT", "SUM_RANGE", "ACCENT_NAME", "BAR_MEAN")),
     ("E^0", [], ("SUPERSCRIPT_LABEL", "SYMBOLIC_POWER")),
     (r"E^\circ", [], ("SUPERSCRIPT_LABEL",)),
     (r"\Delta G^{\ominus}", [], ("IMPLICIT_PRODUCT", "SUPERSCRIPT_LABEL")),
@@ -500,7 +551,7 @@ def test_binders_that_do_not_stand_first_are_read_on_their_own_and_composed():
             "upper_exclusive": {"args": [{"name": upper, "op": "FreeVariable"}, {"op": "Constant", "value": 1.0}],
                                 "op": "Add"}}, "op": "FiniteSum"}
 
-    mean = read(r"\frac{1}{n}\sum_{i=1}^{n} x_i - \bar{x}", *ALL)
+    mean = read(r"\frac{1}{n}\sum_{i=1}^{n} x_i - \bar{x}", *(name for name in ALL if name != "BAR_MEAN"))
     assert mean.strict_tex is None
     assert mean.formula.ir == {"args": [ir_of(r"\frac{1}{n}"), finite_sum("i", "n", {"args": [
         indexed("x", "i"), {"name": "x_bar", "op": "FreeVariable"}], "op": "Subtract"})], "op": "Multiply"}

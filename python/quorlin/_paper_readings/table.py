@@ -85,6 +85,12 @@ READINGS: Tuple[Reading, ...] = (
             "one name each", "the accent names a quantity, it computes nothing (no mean, no estimate)",
             r"`m_hat`, `x_bar`, `y_tilde` (the accent's command), `m_hat_t` with `SUBSCRIPT_NAME`",
             r"an accent over more than one letter (`\hat{xy}`)"),
+    Reading("BAR_MEAN", r"`\bar{y}` beside `\sum_{i=1}^{n} y_i`, `\overline{x}`",
+            r"the mean of y over the one range that binds y's index: `\frac{\sum_{j=1}^{n} y_j}{n}` (a range from a "
+            r"to b: divided by b - (a) + 1); the entry says so",
+            "the bar is the mean of the array it stands over, over the whole range the formula indexes it by",
+            "—", r"a bar over a letter no sum or product indexes, or that two ranges index (`ACCENT_NAME` reads it); "
+            r"`\bar{y}_t`", common=False),
     Reading("DEFINITION_RHS", r"`y_{n+1} = y_n + h f(t_n, y_n)`, `f(x) = x^2`, `E = mc^2`, `P(X = k) = …`, "
             r"`s^2 = …`, `y_k^{LS} = …`",
             "the right side; the left side, one term, is a label, recorded as written; in a chain `A = B = C`, "

@@ -99,6 +99,7 @@ class Writer:
         self.bare_e = False
         self.indexed: Set[str] = set()
         self.symbols: Set[str] = set()  # every binder's symbol in the formula
+        self.ranges: Dict[str, List[_Binder]] = {}  # the binders that index each base, by the base's name
         self.taken: Set[str] = set()
         self.variables: Set[str] = set()
         self.range_name = "n"
@@ -111,6 +112,7 @@ class Writer:
         """The facts a reading of one place depends on: whether a bare e
         stands, which bases a binder indexes, which names are taken."""
         scope: List[str] = []
+        binders: List[_Binder] = []
 
         def visit(node: Any, exp_base: bool = False) -> None:
             if isinstance(node, list):
@@ -135,6 +137,8 @@ class Writer:
                     letters = {t.text for t in node.sub.tokens if t.kind == "let"}
                     if letters & set(scope):
                         self.indexed.add(key)
+                        self.ranges.setdefault(key, []).append(
+                            next(binder for binder in reversed(binders) if binder.symbol in letters))
                     if node.sub.exprs is not None:
                         visit_letters_only(node.sub.exprs)
                 if node.sup is not None and node.sup.exprs is not None:
@@ -159,8 +163,10 @@ class Writer:
             elif isinstance(node, _Binder):
                 visit([node.lower, node.upper] if node.kind != "lim" else [node.lower])
                 scope.append(node.symbol)
+                binders.append(node)
                 self.symbols.add(node.symbol)
                 visit(node.body)
+                binders.pop()
                 scope.pop()
             elif isinstance(node, _Relation):
                 visit(node.rhs)
