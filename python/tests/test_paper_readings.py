@@ -322,6 +322,30 @@ def test_bar_mean_is_offered_where_one_range_indexes_the_letter(tex, readings, n
             [f"the mean of x, {became}"]
 
 
+def test_a_condition_writes_a_sum_as_the_paper_does(ctx):
+    tex = r"\frac{\sum_{i=1}^{n} w_i}{\sum_{i=1}^{n} \frac{w_i}{a_i}}"
+    code = """
+import numpy as np
+def h(w: np.ndarray, a: np.ndarray) -> float:
+    return 1 / (np.sum(w / a) / np.sum(w))
+"""
+    result = ctx.verify_code(tex, code, readings=quorlin.COMMON_READINGS)
+    assert result.status is quorlin.Status.ALGEBRAIC_EQUALITY
+    conditions = [text for text in result.assumptions if text.startswith("CONDITION: ")]
+    result.close()
+    # Integers as integers, one sum for one sum, the index as the paper names it.
+    assert conditions == ["CONDITION: a_{i} ≠ 0 for i from 1 to n",
+                          "CONDITION: \\sum_{i=1}^{n} \\frac{w_{i}}{a_{i}} ≠ 0",
+                          "CONDITION: \\sum_{i=1}^{n} w_{i} ≠ 0"]
+    sums = quorlin.read_paper(r"\frac{\prod_{k=0}^{m} w_k}{\sum_{k=2}^{m+1} w_k^2}", readings=quorlin.COMMON_READINGS)
+    flipped = quorlin.read_paper(r"\frac{1}{\frac{\sum_{k=2}^{m+1} w_k^2}{\prod_{k=0}^{m} w_k}}",
+                                 readings=quorlin.COMMON_READINGS)
+    result = ctx.verify_pair(sums, flipped)
+    assert [text for text in result.assumptions if text.startswith("CONDITION: ")] == [
+        "CONDITION: \\sum_{k=2}^{m+1} w_{k}^2 ≠ 0", "CONDITION: \\prod_{k=0}^{m} w_{k} ≠ 0"]
+    result.close()
+
+
 @pytest.mark.parametrize("tex, readings, named, hidden", [
     # The sum read_paper reads as a text of its own is no cause of the refusal.
     (r"r_f + \sum_{i=1}^{n} r_i", [], "`r_f` needs SUBSCRIPT_INDEX or SUBSCRIPT_NAME", r"`\sum` is refused"),
