@@ -196,6 +196,11 @@ READS = [
     (["SUPERSCRIPT_LABEL", "SYMBOLIC_POWER"], "E^0", "\\mathrm{E0}", [("SUPERSCRIPT_LABEL", "E^0", "the name E0")]),
     (["SYMBOLIC_POWER"], "E^0", "{E}^{0}", [("SYMBOLIC_POWER", "E^0", "E to the power 0")]),
     (["DOT_PRODUCT_SCALAR"], "a * b", "a·b", [("DOT_PRODUCT_SCALAR", "a * b", "a·b")]),
+    (["MAX_MIN", "SUM_RANGE", "BARS_ABS"], r"\max_i |y_i - z_i|", None,
+     [("MAX_MIN", r"\max_i |y_i - z_i|", "the largest of \\abs{y_{i} - z_{i}} for i from 1 to n"),
+      ("SUM_RANGE", r"\max_i", "\\max_{i=1}^{n}"), ("BARS_ABS", "|y_i - z_i|", "\\abs{y_{i} - z_{i}}")]),
+    (["MAX_MIN"], r"\min_{k=2}^{m} x_k", None,
+     [("MAX_MIN", r"\min_{k=2}^{m} x_k", "the smallest of x_{k} for k from 2 to m")]),
     (["SUBSCRIPT_NAME"], r"r_f + \sum_{i=1}^{n} r_i", None,
      [("SUBSCRIPT_NAME", "r_f", "the name r_f"),
       ("BINDER_BODY", r"\sum_{i=1}^{n} r_i", "a sum whose body, r_{i}, runs to the end of the formula")]),
@@ -322,6 +327,29 @@ def test_bar_mean_is_offered_where_one_range_indexes_the_letter(tex, readings, n
             [f"the mean of x, {became}"]
 
 
+def finite_extremum(op, index, lower, end, body):
+    return {"body": body, "bound_index": index, "index_domain": {"lower": {"op": "Constant", "value": lower},
+            "upper_exclusive": {"args": [end, {"op": "Constant", "value": 1}], "op": "Add"}}, "op": op}
+
+
+@pytest.mark.parametrize("tex, readings", [
+    (r"\max_i |y_i - z_i|", ["MAX_MIN", "SUM_RANGE", "BARS_ABS"]),
+    (r"\max(|y_i - z_i|)", ["MAX_MIN", "SUM_RANGE", "BARS_ABS"]),
+    (r"\max_{i=1}^{n} |y_i - z_i|", ["MAX_MIN", "BARS_ABS"]),
+])
+def test_an_extremum_over_an_index_is_the_irs_finite_maximum(tex, readings):
+    def bound(name):
+        return {"indices": [{"name": "i", "op": "BoundVariable"}], "name": name, "op": "IndexedValue"}
+    body = {"args": [{"args": [bound("y"), bound("z")], "op": "Subtract"}], "name": "abs", "op": "FunctionCall"}
+    assert read(tex, *readings).formula.ir == finite_extremum(
+        "FiniteMaximum", "i", 1.0, {"name": "n", "op": "FreeVariable"}, body)
+    # Inside a sum over another index it is a value of its own.
+    inside = read(r"\sum_{j=1}^{m} (x_j - \min_k x_k)", "MAX_MIN", "SUM_RANGE").formula.ir
+    assert inside["body"]["args"][1] == finite_extremum(
+        "FiniteMinimum", "k", 1.0, {"name": "n", "op": "FreeVariable"},
+        {"indices": [{"name": "k", "op": "BoundVariable"}], "name": "x", "op": "IndexedValue"})
+
+
 def test_a_condition_writes_a_sum_as_the_paper_does(ctx):
     tex = r"\frac{\sum_{i=1}^{n} w_i}{\sum_{i=1}^{n} \frac{w_i}{a_i}}"
     code = """
@@ -404,7 +432,8 @@ STAYS_REFUSED = [
     (["DEFINITION_RHS"], "a - b = c", "whose left side is no label"),
     (["DEFINITION_RHS"], "a - b = c = d", "whose left side is no label"),
     (["BINOMIAL"], r"{n \choose k}", "`\\choose`, a command no reading reads"),
-    (["MAX_MIN"], r"\max_{i} x_i", "over an index or a set"),
+    (["MAX_MIN"], r"\max^{n} x_i", "with a superscript, over no index"),
+    (["MAX_MIN", "IMPLICIT_PRODUCT"], r"\max(x_i y_j)", "indexed by several letters"),
     (["MAX_MIN"], r"\max(x)", "of one argument"),
     (["MAX_MIN"], r"\max x", "without its parenthesized arguments"),
     (["CASES"], r"\begin{cases} 1 & x \in S \\ 0 & \text{otherwise} \end{cases}", "`\\in`, a command no reading reads"),

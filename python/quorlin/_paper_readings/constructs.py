@@ -20,16 +20,27 @@ class _Constructs(_Cursor):
     """The constructs read by rules of their own, over the cursor."""
 
     def extremum(self, token: _Tok) -> _Node:
-        """\\max(a, b, ...) or \\min(...) of listed arguments."""
+        """\\max(a, b, ...) or \\min(...) of listed arguments; \\max_i x_i
+        over an index, a binder; \\max(|y_i - z_i|) of one indexed
+        expression, over the one letter its subscripts index with."""
         nxt = self.peek()
-        if self.op(nxt, "_") or self.op(nxt, "^"):
-            raise self.fail(nxt, f"`\\{token.name}` over an index or a set, not of listed arguments")
+        if self.op(nxt, "_"):
+            return self.indexed_binder(token)
+        if self.op(nxt, "^"):
+            raise self.fail(nxt, f"`\\{token.name}` with a superscript, over no index")
         if not self.op(nxt, "("):
             raise self.fail(token, f"`\\{token.name}` without its parenthesized arguments")
         group, args = self.arguments()
-        if len(args) < 2:
-            raise _Refused(token.start, group.end, f"`\\{token.name}` of one argument, a collection whose "
-                                                   f"elements are not listed")
+        if len(args) == 1:
+            letters = _index_letters(args[0])
+            if len(letters) != 1:
+                raise _Refused(token.start, group.end, f"`\\{token.name}` of one argument, a collection whose "
+                                                       "elements are not listed" if not letters else
+                                                       f"`\\{token.name}` of one argument indexed by several "
+                                                       "letters, over which it does not say")
+            self.check_symbol(letters[0], token.start, group.end)
+            return _node(_Binder, token.start, group.end, kind=token.name, symbol=letters[0], lower=None,
+                         upper=None, body=group, head_end=token.end, group=self.where[-1])
         return _node(_Extremum, token.start, group.end, kind=token.name, args=args)
 
     def environment(self) -> _Node:
@@ -271,8 +282,7 @@ class _Constructs(_Cursor):
         `\\sum_i`."""
         head_end = self.end_of()
         body = self.expression()
-        letters = sorted({t.text for node in _walk(body) if isinstance(node, _Postfix) and node.sub is not None
-                          for t in node.sub.tokens if t.kind == "let"})
+        letters = _index_letters(body)
         if len(letters) != 1:
             raise _Refused(token.start, body.end, f"`\\{token.name}` without its index, and its body's subscripts "
                                                   f"name {'no letter' if not letters else 'several letters'} it "
@@ -357,3 +367,9 @@ def _leading_d(node: Optional[_Node]) -> bool:
     while isinstance(node, (_Group, _Chain)):
         node = node.inner if isinstance(node, _Group) else node.factors[0]
     return (isinstance(node, _Let) and node.char == "d") or (isinstance(node, _Name) and node.name == "d")
+
+
+def _index_letters(node: _Node) -> List[str]:
+    """The letters the subscripts in ``node`` hold, sorted."""
+    return sorted({t.text for item in _walk(node) if isinstance(item, _Postfix) and item.sub is not None
+                   for t in item.sub.tokens if t.kind == "let"})

@@ -127,10 +127,13 @@ READINGS: Tuple[Reading, ...] = (
             "`extract` reads `math.comb(n, k)`",
             "n and k are whole numbers, k at most n; factorial is the opaque function of `FACTORIAL_CALL`",
             "factorial", r"`{n \choose k}`", common=False),
-    Reading("MAX_MIN", r"`\max(0, x)`, `\min(a, b, c)`",
-            "the IR's Maximum (Minimum) of the arguments, folded from the left, as `extract` reads `max(a, b, c)`",
-            "the arguments are numbers", "—",
-            r"`\max_{i} x_i`, `\max x`, `\max(x)` (a maximum over an index or of one collection)"),
+    Reading("MAX_MIN", r"`\max(0, x)`, `\min(a, b, c)`, `\max_i |y_i - \hat{y}_i|`, `\max(|y_i - \hat{y}_i|)`",
+            "the IR's Maximum (Minimum) of the arguments, folded from the left, as `extract` reads `max(a, b, c)`; "
+            r"over an index (`\max_i`, `\max_{i=1}^{n}`, or one argument its subscripts index by one letter), the "
+            "IR's FiniteMaximum (FiniteMinimum) of the body over the index's range, from 1 to n as `SUM_RANGE` reads "
+            r"`\sum_i` where no bound is written, as `extract` reads `np.max`",
+            "the arguments are numbers; over an index, the body runs to the end of its group, as a sum's does", "—",
+            r"`\max x`, `\max(x)` (a collection whose elements are not listed), `\max(x_i y_j)` (over which index)"),
     Reading("CASES", r"`\begin{cases} \frac{1}{2}a^2 & \text{if } |a| \le \delta \\ \delta(|a| - \frac{1}{2}\delta) & "
             r"\text{otherwise} \end{cases}`",
             r"IfThenElse, the rows in order: the first condition that holds chooses, as `extract` reads "
