@@ -263,6 +263,12 @@ AS_WRITTEN = [
     (["NORM"], r"\frac{a}{\lVert x \rVert^2}", r"\frac{a}{\sqrt{\sum_{i=1}^{n} x_i^2}^2}",
      ["SUBSCRIPT_INDEX"]),
     ([], r"{}x + x{} - {{}}y", "x + x - y", []),
+    # A \quad inside cases stays a space; cases stand inside a sum, its range
+    # written or not.
+    (["CASES", "SUM_RANGE", "IMPLICIT_PRODUCT"],
+     r"\sum x_i \begin{cases} 1 & \quad x_i > 0 \\ 0 & \text{otherwise} \end{cases}.",
+     r"\sum_{i=1}^{n} x_i \begin{cases} 1 & x_i > 0 \\ 0 & \text{otherwise} \end{cases}",
+     ["CASES", "IMPLICIT_PRODUCT"]),
     (["DOT_PRODUCT_SCALAR"], r"a \cdot{} b", r"a \cdot b", ["DOT_PRODUCT_SCALAR"]),
 ]
 
