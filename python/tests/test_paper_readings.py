@@ -420,6 +420,8 @@ STAYS_REFUSED = [
     (["NORM"], r"\|x\|_1", "a norm other than the Euclidean one"),
     (["NORM"], r"\|x\|_{\infty}", "a norm other than the Euclidean one"),
     (["NORM"], r"\|\|x\|\|", "a norm inside a norm"),
+    (["NORM"], " + ".join("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + r" + \|x\|",
+     "a formula taking every letter"),
     (["NORM", "IMPLICIT_PRODUCT"], r"\|a x - y\|",
      r"write the sum it is, `\sqrt{\sum_{i=1}^{n} (a_i x_i - y_i)^2}`"),
     (["FUNC_POWER"], r"\sin^{-1} x", "an inverse or a symbolic power"),

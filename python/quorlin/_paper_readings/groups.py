@@ -56,7 +56,7 @@ class Groups(Writer):
 
     def norm_sum(self, inner: _Node) -> str:
         """The sum a norm of ``inner`` is, each letter in it indexed."""
-        symbol = next(letter for letter in "ijklmpqrstuvw" if letter not in self.taken)
+        symbol = self.fresh_symbol(inner, "ijklmpqrstuvw")
         letters = sorted((leaf for leaf in _walk(inner) if isinstance(leaf, _Let)), key=lambda leaf: -leaf.start)
         text = self.source[inner.start:inner.end]
         for leaf in letters:
@@ -79,7 +79,7 @@ class Groups(Writer):
             raise _Refused(node.start, node.end, "a norm of what is no one array's name, whose index no reading "
                                                  f"can say: write the sum it is, `{self.norm_sum(inner)}`")
         self.decide(node, ("NORM",), "a norm")
-        symbol = next(letter for letter in "ijklmpqrstuvw" if letter not in self.taken)
+        symbol = self.fresh_symbol(node, "ijklmpqrstuvw")
         sums: List[str] = []
 
         def total() -> None:

@@ -203,7 +203,7 @@ class Names(Writer):
         """The mean of y over the range of the binder that indexes it:
         its sum over a symbol of its own, divided by the count."""
         letter = node.letter
-        symbol = next(s for s in "jklmpqrstuvwi" if s not in self.taken and s not in self.scope)
+        symbol = self.fresh_symbol(node, "jklmpqrstuvwi")
         lower, upper = binder.lower, binder.upper
 
         def bound(value: Any, unwritten: Callable[[], None]) -> None:

@@ -190,6 +190,15 @@ class Writer:
             raise _Refused(0, len(self.source), f"`{clash[0]}` is stated a function in functions= and also stands as "
                                                 f"a variable")
 
+    def fresh_symbol(self, node: _Node, preferred: str) -> str:
+        """A letter no name of the formula and no binder around takes, to
+        bind an index the formula does not write; the first of
+        ``preferred`` that is free, else any ASCII letter."""
+        for letter in preferred + "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ":
+            if letter not in self.taken and letter not in self.scope:
+                return letter
+        raise _Refused(node.start, node.end, "a formula taking every letter, which leaves none to index with")
+
     # -- writing
 
     def put(self, text: str) -> None:
