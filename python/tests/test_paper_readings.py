@@ -278,6 +278,17 @@ def test_notation_reads_as_the_formula_it_writes(readings, tex, same, same_readi
     assert read(tex, *readings).formula.ir == read(same, *same_readings).formula.ir
 
 
+@pytest.mark.parametrize("tex, same", [(r"\|x - y\|", r"\sqrt{\sum_{i=1}^{n} (x - y)^2}"),
+                                       (r"\|a x + b\|_2", r"\sqrt{\sum_{i=1}^{n} (a x + b)^2}")])
+def test_a_norm_no_reading_can_index_says_what_to_write_and_that_reads(tex, same):
+    message = str(refused(tex, *ALL))
+    instead = re.search(r"write the sum it is, `([^`]*)`", message).group(1)
+    # The sum written, each letter indexed, reads with the readings the
+    # formula needed besides.
+    assert read(instead, "IMPLICIT_PRODUCT").formula.ir["args"][0]["op"] == "FiniteSum"
+    assert instead.replace("_i", "") == same
+
+
 @pytest.mark.parametrize("tex", [r"x^{}", r"\frac{}{x}", r"\sqrt{}"])
 def test_an_empty_argument_stays_refused(tex):
     refused(tex, *ALL)

@@ -21,18 +21,21 @@ variable stands in its place in the text around, and is then replaced by the
 part's IR. Nothing here evaluates anything.
 
 The package holds one module per pass and per family of readings: ``table``
-(the table, its entries and the formula read), ``tokens`` and ``syntax``
-(the tree, nothing decided), ``writer`` (what every family shares) and the
+(the table, its entries and the formula read), ``tokens`` and ``parser``
+(the tree, nothing decided; ``syntax`` its nodes and their readers,
+``cursor`` where the parser stands, ``constructs`` what it reads by rules of
+their own), ``writer`` (what every family shares) and the
 families, each the methods of one class over ``writer.Writer`` that
 ``reader.Reader`` puts together: ``names`` (SUBSCRIPT_NAME,
-SUBSCRIPT_INDEX, PRIME_NAME, ACCENT_NAME), ``products`` (IMPLICIT_PRODUCT,
-DOT_PRODUCT_SCALAR, ELEMENTWISE_PRODUCT), ``calls`` (MATHRM_CALL,
-FUNC_POWER, FUNC_ARG_FACTOR, MAX_MIN), ``powers`` (E_IS_EXP,
+SUBSCRIPT_INDEX, PRIME_NAME, ACCENT_NAME, BAR_MEAN), ``products``
+(IMPLICIT_PRODUCT, DOT_PRODUCT_SCALAR, ELEMENTWISE_PRODUCT), ``calls``
+(MATHRM_CALL, FUNC_POWER, FUNC_ARG_FACTOR, MAX_MIN), ``powers`` (E_IS_EXP,
 SUPERSCRIPT_LABEL, SYMBOLIC_POWER, FACTORIAL_CALL, BINOMIAL), ``groups``
-(BRACKETS_GROUP, BARS_ABS), ``binders`` (SUM_RANGE, BINDER_BODY), ``cases``
-(CASES) and ``definitions`` (DEFINITION_RHS); then ``compose`` (the IR
-composed from the library's readings of the texts) and ``spans`` (places
-in the text written).
+(BRACKETS_GROUP, BARS_ABS, NORM), ``binders`` (SUM_RANGE, BINDER_BODY, and
+MAX_MIN over an index), ``cases`` (CASES) and ``definitions``
+(DEFINITION_RHS); then ``compose`` (the IR composed from the library's
+readings of the texts) and ``spans`` (places in the text written).
+SENTENCE_PUNCTUATION is read before the tree, by ``tokens``.
 """
 
 from __future__ import annotations
