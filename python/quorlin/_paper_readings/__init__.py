@@ -52,7 +52,7 @@ from .spans import _Spans
 from .parser import _Parser
 from .table import (ANCHOR, BY_NAME, COMMON_READINGS, READINGS, TABLE_HEADER, PaperFormula, Reading, ReadingEntry,
                     markdown_table)
-from .tokens import MAX_TOKENS, _Refused, _sentence_end, _tokens
+from .tokens import MAX_TOKENS, _Refused, _sentence_end, _Tok, _tokens
 from .writer import MAX_WRITTEN, _marker, _TooLarge
 
 __all__ = ["read_paper", "PaperFormula", "ReadingEntry", "Reading", "READINGS", "COMMON_READINGS",
@@ -138,7 +138,11 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
           functions: Set[str], names: Mapping[str, str], ctx: "Context") -> PaperFormula:
     # A sentence's punctuation, and what a \quad sets apart after the
     # formula, are no part of it: dropped, and recorded.
-    cut = _sentence_end(read_tex)
+    try:
+        tokens: Optional[List[_Tok]] = _tokens(read_tex)
+    except _Refused:
+        tokens = None  # refused again where the tree is read
+    cut = _sentence_end(read_tex, tokens) if tokens is not None else len(read_tex)
     dropped = read_tex[cut:]
     read_tex = read_tex[:cut]
     reader = Reader(read_tex, readings, functions, names)
@@ -149,7 +153,7 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
     library = _Library(ctx)
     try:
         reader.marker = _marker(read_tex)
-        tree = _Parser(_tokens(read_tex)).formula()
+        tree = _Parser(_tokens(read_tex) if tokens is None or dropped else tokens).formula()
         reader.survey(tree)
         reader.write(tree)
     except _TooLarge as refused:

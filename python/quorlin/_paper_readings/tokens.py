@@ -118,15 +118,12 @@ _SENTENCE_SPACE = re.compile(r"\\q?quad(?![A-Za-z])")
 _SENTENCE_MARKS = frozenset(".,;")
 
 
-def _sentence_end(text: str) -> int:
-    """Where the formula of a sentence ends: before a `\\quad` outside
-    every group and what follows it (a condition, a remark), and before
-    the punctuation that ends the sentence (`.`, `,`, `;`, with the spaces
-    around them); the length of the text where it holds neither."""
-    try:
-        tokens = _tokens(text)
-    except _Refused:
-        return len(text)
+def _sentence_end(text: str, tokens: List[_Tok]) -> int:
+    """Where the formula of a sentence ends, in ``text`` of ``tokens``:
+    before a `\\quad` outside every group and what follows it (a condition,
+    a remark), and before the punctuation that ends the sentence (`.`, `,`,
+    `;`, with the spaces around them); the length of the text where it holds
+    neither."""
     end, depth, previous = len(text), 0, 0
     for token in tokens + [None]:
         gap = _SENTENCE_SPACE.search(text, previous, len(text) if token is None else token.start)
