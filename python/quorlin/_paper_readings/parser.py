@@ -11,7 +11,7 @@ from .syntax import (_ACCENTS, _BARE_CALLS, _CONNECTIVES, _DELIMITED, _FUNCTIONS
                      _OPERATOR_WORDS, _RELATIONS, _TEXT_GROUPS, _Abs, _Accent, _Apply, _Binom, _Call, _Chain, _Func,
                      _Group, _inner, _Label, _Let, _Name, _name_in, _Neg, _node, _Node, _Norm, _Num, _Pi, _Postfix,
                      _Relation, _Root, _Script, _Sum, _Written)
-from .tokens import _Refused, _Tok
+from .tokens import _nesting, _Refused, _Tok
 
 
 class _Parser(_Constructs):
@@ -63,14 +63,9 @@ class _Parser(_Constructs):
         group, or None."""
         depth = 0
         for index in range(self.limit):
-            token = self.t[index]
-            if token.kind == "op" and token.text in "([{":
-                depth += 1
-            elif token.kind == "op" and token.text in ")]}":
-                depth -= 1
-            elif token.kind == "env":
-                depth += 1 if token.name == "begin" else -1
-            elif depth == 0 and self.equals(index):
+            change = _nesting(self.t[index])
+            depth += change
+            if not change and depth == 0 and self.equals(index):
                 return index
         return None
 

@@ -118,6 +118,19 @@ _SENTENCE_SPACE = re.compile(r"\\q?quad(?![A-Za-z])")
 _SENTENCE_MARKS = frozenset(".,;")
 
 
+def _nesting(token: _Tok) -> int:
+    """How a token changes the depth of groups: 1 for an opening
+    parenthesis, bracket, brace or \\begin, -1 for a closing one or \\end,
+    else 0."""
+    if token.kind == "op" and token.text in "([{":
+        return 1
+    if token.kind == "op" and token.text in ")]}":
+        return -1
+    if token.kind == "env":
+        return 1 if token.name == "begin" else -1
+    return 0
+
+
 def _sentence_end(text: str, tokens: List[_Tok]) -> int:
     """Where the formula of a sentence ends, in ``text`` of ``tokens``:
     before a `\\quad` outside every group and what follows it (a condition,
@@ -132,12 +145,7 @@ def _sentence_end(text: str, tokens: List[_Tok]) -> int:
             break
         if token is None:
             break
-        if token.kind == "op" and token.text in "([{":
-            depth += 1
-        elif token.kind == "op" and token.text in ")]}":
-            depth -= 1
-        elif token.kind == "env":
-            depth += 1 if token.name == "begin" else -1
+        depth += _nesting(token)
         previous = token.end
     kept = [token for token in tokens if token.end <= end]
     while kept:
