@@ -70,10 +70,10 @@ def test_a_standard_state_label_reads_as_its_row_and_the_page_says_what_a_delta_
 
 def test_the_table_holds_the_readings_and_the_common_ones_are_its_rows():
     assert ALL == ("IMPLICIT_PRODUCT", "LETTER_RUN_NAME", "NAME_FROM_CODE", "DOT_PRODUCT_SCALAR", "ELEMENTWISE_PRODUCT",
-                   "E_IS_EXP", "SUBSCRIPT_NAME",
-                   "SUBSCRIPT_INDEX", "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "DEFINITION_RHS", "BRACKETS_GROUP",
-                   "BARS_ABS", "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL", "FACTORIAL_CALL", "BINOMIAL", "MAX_MIN",
-                   "CASES", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER", "BINDER_BODY")
+                   "E_IS_EXP", "SUBSCRIPT_NAME", "SUBSCRIPT_INDEX", "SUM_RANGE", "PRIME_NAME", "ACCENT_NAME", "BAR_MEAN",
+                   "DEFINITION_RHS", "BRACKETS_GROUP", "NORM", "BARS_ABS", "FUNC_POWER", "FUNC_ARG_FACTOR", "MATHRM_CALL",
+                   "FACTORIAL_CALL", "BINOMIAL", "MAX_MIN", "CASES", "SUPERSCRIPT_LABEL", "SYMBOLIC_POWER",
+                   "SENTENCE_PUNCTUATION", "BINDER_BODY")
     assert set(quorlin.COMMON_READINGS) < set(ALL)
     assert "SYMBOLIC_POWER" not in quorlin.COMMON_READINGS and "SUM_RANGE" not in quorlin.COMMON_READINGS
     # Letters written together stay a product under the common readings.
@@ -197,6 +197,28 @@ READS = [
       ("SUPERSCRIPT_LABEL", r"E^\circ_{cell}", "the name E0_cell")]),
     (["SUPERSCRIPT_LABEL", "SYMBOLIC_POWER"], "E^0", "\\mathrm{E0}", [("SUPERSCRIPT_LABEL", "E^0", "the name E0")]),
     (["SYMBOLIC_POWER"], "E^0", "{E}^{0}", [("SYMBOLIC_POWER", "E^0", "E to the power 0")]),
+    (["DOT_PRODUCT_SCALAR"], "a * b", "a·b", [("DOT_PRODUCT_SCALAR", "a * b", "a·b")]),
+    (["MAX_MIN", "SUM_RANGE", "BARS_ABS"], r"\max_i |y_i - z_i|", None,
+     [("MAX_MIN", r"\max_i |y_i - z_i|", "the largest of \\abs{y_{i} - z_{i}} for i from 1 to n"),
+      ("SUM_RANGE", r"\max_i", "\\max_{i=1}^{n}"), ("BARS_ABS", "|y_i - z_i|", "\\abs{y_{i} - z_{i}}")]),
+    (["MAX_MIN"], r"\min_{k=2}^{m} x_k", None,
+     [("MAX_MIN", r"\min_{k=2}^{m} x_k", "the smallest of x_{k} for k from 2 to m")]),
+    (["SUBSCRIPT_NAME"], r"r_f + \sum_{i=1}^{n} r_i", None,
+     [("SUBSCRIPT_NAME", "r_f", "the name r_f"),
+      ("BINDER_BODY", r"\sum_{i=1}^{n} r_i", "a sum whose body, r_{i}, runs to the end of the formula")]),
+    (["SUM_RANGE", "SUBSCRIPT_INDEX"], r"\sum x_k^2", "\\sum_{k=1}^{n} x_{k}^{2}",
+     [("SUM_RANGE", r"\sum", "\\sum_{k=1}^{n}")]),
+    (["DEFINITION_RHS", "IMPLICIT_PRODUCT"], r"R^2 = 1 - \frac{a}{b} = 1 - 2 c", "1 - 2·c",
+     [("DEFINITION_RHS", r"R^2 = 1 - \frac{a}{b} =", "labels of the last side, which the formula is"),
+      ("IMPLICIT_PRODUCT", "2 c", "2·c")]),
+    (["E_IS_EXP"], "e^{(1 - r/c)}", "\\exp((1 - r/c))", [("E_IS_EXP", "e^{(1 - r/c)}", "\\exp((1 - r/c))")]),
+    (["NORM"], r"\|x\|_2", None,
+     [("NORM", r"\|x\|_2", "\\sqrt{\\sum_{i=1}^{n} x_{i}^{2}}, x's elements over its whole length")]),
+    ([], "x^2.", "x^{2}", [("SENTENCE_PUNCTUATION", ".", "nothing: the sentence's, after the formula")]),
+    ([], r"\frac{a}{b}\,,", "\\frac{a}{b}",
+     [("SENTENCE_PUNCTUATION", ",", "nothing: the sentence's, after the formula")]),
+    ([], r"\frac{1}{x} \quad x \ne 0;", "\\frac{1}{x}",
+     [("SENTENCE_PUNCTUATION", r"\quad x \ne 0;", "nothing: the sentence's, after the formula")]),
 ]
 
 
@@ -225,6 +247,164 @@ def test_a_second_read_of_the_strict_tex_changes_nothing(readings, tex, strict, 
     assert again.formula.ir == read(tex, *readings).formula.ir
 
 
+# -- notation read as it is written ---------------------------------------------
+
+# (readings, TeX as documentation writes it, TeX of the same formula the
+# library already reads, its readings): the two read as one IR.
+AS_WRITTEN = [
+    ([], r"\log_e x", r"\log(x)", []),
+    ([], r"\log_2 x + \log_{10}(y)", r"\frac{\log(x)}{\log(2)} + \frac{\log(y)}{\log(10)}", []),
+    (["FUNC_POWER"], r"\log_b^2 x", r"(\frac{\log(x)}{\log(b)})^{2}", []),
+    ([], r"\lfloor n/2 \rfloor + \lceil x \rceil^2", r"\operatorname{floor}(n/2) + \operatorname{ceil}(x)^{2}", []),
+    ([], r"\arcsin x - \arccos(y) + \arctan x",
+     r"\operatorname{asin}(x) - \operatorname{acos}(y) + \operatorname{atan}(x)", []),
+    ([], r"\sqrt[3]{x}", r"x^{\frac{1}{3}}", ["SYMBOLIC_POWER"]),
+    ([], r"\sqrt[2]{x}", r"\sqrt{x}", []),
+    (["SUBSCRIPT_INDEX"], r"\sqrt[n]{\prod_{i=1}^n a_i}", r"(\prod_{i=1}^n a_i)^{\frac{1}{n}}",
+     ["SYMBOLIC_POWER", "SUBSCRIPT_INDEX"]),
+    (["NORM"], r"\frac{a}{\lVert x \rVert^2}", r"\frac{a}{\sqrt{\sum_{i=1}^{n} x_i^2}^2}",
+     ["SUBSCRIPT_INDEX"]),
+    ([], r"{}x + x{} - {{}}y", "x + x - y", []),
+    # A \quad inside cases stays a space; cases stand inside a sum, its range
+    # written or not.
+    (["CASES", "SUM_RANGE", "IMPLICIT_PRODUCT"],
+     r"\sum x_i \begin{cases} 1 & \quad x_i > 0 \\ 0 & \text{otherwise} \end{cases}.",
+     r"\sum_{i=1}^{n} x_i \begin{cases} 1 & x_i > 0 \\ 0 & \text{otherwise} \end{cases}",
+     ["CASES", "IMPLICIT_PRODUCT"]),
+    (["DOT_PRODUCT_SCALAR"], r"a \cdot{} b", r"a \cdot b", ["DOT_PRODUCT_SCALAR"]),
+]
+
+
+@pytest.mark.parametrize("readings, tex, same, same_readings", AS_WRITTEN, ids=[case[1] for case in AS_WRITTEN])
+def test_notation_reads_as_the_formula_it_writes(readings, tex, same, same_readings):
+    assert read(tex, *readings).formula.ir == read(same, *same_readings).formula.ir
+
+
+@pytest.mark.parametrize("tex, same", [(r"\|x - y\|", r"\sqrt{\sum_{i=1}^{n} (x - y)^2}"),
+                                       (r"\|a x + b\|_2", r"\sqrt{\sum_{i=1}^{n} (a x + b)^2}")])
+def test_a_norm_no_reading_can_index_says_what_to_write_and_that_reads(tex, same):
+    message = str(refused(tex, *ALL))
+    instead = re.search(r"write the sum it is, `([^`]*)`", message).group(1)
+    # The sum written, each letter indexed, reads with the readings the
+    # formula needed besides.
+    assert read(instead, "IMPLICIT_PRODUCT").formula.ir["args"][0]["op"] == "FiniteSum"
+    assert instead.replace("_i", "") == same
+
+
+@pytest.mark.parametrize("tex", [r"x^{}", r"\frac{}{x}", r"\sqrt{}"])
+def test_an_empty_argument_stays_refused(tex):
+    refused(tex, *ALL)
+
+
+R_SQUARED = r"1 - \frac{\sum_{i=1}^{n} (y_i - \hat{y}_i)^2}{\sum_{i=1}^{n} (y_i - \bar{y})^2}"
+R_SQUARED_CODE = """
+import numpy as np
+def r2(y: np.ndarray, y_hat: np.ndarray) -> float:
+    m = np.mean(y)
+    return 1 - np.sum((y - y_hat) ** 2) / np.sum((y - m) ** 2)
+"""
+VARIANCE = r"\frac{1}{n-1}\sum_{i=1}^{n} (x_i - \bar{x})^2"
+VARIANCE_CODE = """
+import numpy as np
+def var(x):
+    return np.sum((x - np.mean(x)) ** 2) / (len(x) - 1)
+"""
+
+
+@pytest.mark.parametrize("tex, code, slip", [
+    (R_SQUARED, R_SQUARED_CODE, ("np.mean(y)", "np.mean(y_hat)")),
+    (VARIANCE, VARIANCE_CODE, ("(len(x) - 1)", "len(x)")),
+])
+def test_a_bar_read_as_the_mean_proves_against_code_computing_it(ctx, tex, code, slip):
+    readings = quorlin.COMMON_READINGS + ("BAR_MEAN",)
+    result = ctx.verify_code(tex, code, readings=readings)
+    assert result.status is quorlin.Status.ALGEBRAIC_EQUALITY
+    assert any(text.startswith("READING BAR_MEAN: ") for text in result.assumptions)
+    result.close()
+    result = ctx.verify_code(tex, code.replace(*slip), readings=readings)
+    assert result.status is quorlin.Status.DIVERGED
+    result.close()
+    # Under ACCENT_NAME alone the bar is a name, as before.
+    assert "y_bar" in read(R_SQUARED, *quorlin.COMMON_READINGS).free_names
+
+
+@pytest.mark.parametrize("tex, readings, needs, became", [
+    (VARIANCE, ["IMPLICIT_PRODUCT"], ("ACCENT_NAME", "BAR_MEAN"), r"\frac{\sum_{j=1}^{n} x_{j}}{n}"),
+    (r"\sum_{i=0}^{m} (x_i - \bar{x})", [], ("ACCENT_NAME", "BAR_MEAN"), r"\frac{\sum_{j=0}^{m} x_{j}}{m + 1}"),
+    (r"\sum_{i=2}^{m} (x_i - \overline{x})", [], ("ACCENT_NAME", "BAR_MEAN"),
+     r"\frac{\sum_{j=2}^{m} x_{j}}{m - 1}"),
+    (r"\sum x_i - \bar{x}", ["SUM_RANGE"], ("ACCENT_NAME", "BAR_MEAN"), r"\frac{\sum_{j=1}^{n} x_{j}}{n}"),
+    # Two ranges index x, or none does: the bar is offered as a name only.
+    (r"\sum_{i=1}^{n} x_i + \sum_{i=1}^{m} x_i - \bar{x}", [], ("ACCENT_NAME",), None),
+    (r"\bar{x} + \sum_{i=1}^{n} y_i", [], ("ACCENT_NAME",), None),
+])
+def test_bar_mean_is_offered_where_one_range_indexes_the_letter(tex, readings, needs, became):
+    assert refused(tex, *readings).needs[-len(needs):] == needs
+    if became is not None:
+        paper = read(tex, *readings, "BAR_MEAN")
+        assert [entry.became for entry in paper.readings if entry.reading == "BAR_MEAN"] == \
+            [f"the mean of x, {became}"]
+
+
+def finite_extremum(op, index, lower, end, body):
+    return {"body": body, "bound_index": index, "index_domain": {"lower": {"op": "Constant", "value": lower},
+            "upper_exclusive": {"args": [end, {"op": "Constant", "value": 1}], "op": "Add"}}, "op": op}
+
+
+@pytest.mark.parametrize("tex, readings", [
+    (r"\max_i |y_i - z_i|", ["MAX_MIN", "SUM_RANGE", "BARS_ABS"]),
+    (r"\max(|y_i - z_i|)", ["MAX_MIN", "SUM_RANGE", "BARS_ABS"]),
+    (r"\max_{i=1}^{n} |y_i - z_i|", ["MAX_MIN", "BARS_ABS"]),
+])
+def test_an_extremum_over_an_index_is_the_irs_finite_maximum(tex, readings):
+    def bound(name):
+        return {"indices": [{"name": "i", "op": "BoundVariable"}], "name": name, "op": "IndexedValue"}
+    body = {"args": [{"args": [bound("y"), bound("z")], "op": "Subtract"}], "name": "abs", "op": "FunctionCall"}
+    assert read(tex, *readings).formula.ir == finite_extremum(
+        "FiniteMaximum", "i", 1.0, {"name": "n", "op": "FreeVariable"}, body)
+    # Inside a sum over another index it is a value of its own.
+    inside = read(r"\sum_{j=1}^{m} (x_j - \min_k x_k)", "MAX_MIN", "SUM_RANGE").formula.ir
+    assert inside["body"]["args"][1] == finite_extremum(
+        "FiniteMinimum", "k", 1.0, {"name": "n", "op": "FreeVariable"},
+        {"indices": [{"name": "k", "op": "BoundVariable"}], "name": "x", "op": "IndexedValue"})
+
+
+def test_a_condition_writes_a_sum_as_the_paper_does(ctx):
+    tex = r"\frac{\sum_{i=1}^{n} w_i}{\sum_{i=1}^{n} \frac{w_i}{a_i}}"
+    code = """
+import numpy as np
+def h(w: np.ndarray, a: np.ndarray) -> float:
+    return 1 / (np.sum(w / a) / np.sum(w))
+"""
+    result = ctx.verify_code(tex, code, readings=quorlin.COMMON_READINGS)
+    assert result.status is quorlin.Status.ALGEBRAIC_EQUALITY
+    conditions = [text for text in result.assumptions if text.startswith("CONDITION: ")]
+    result.close()
+    # Integers as integers, one sum for one sum, the index as the paper names it.
+    assert conditions == ["CONDITION: a_{i} ≠ 0 for i from 1 to n",
+                          "CONDITION: \\sum_{i=1}^{n} \\frac{w_{i}}{a_{i}} ≠ 0",
+                          "CONDITION: \\sum_{i=1}^{n} w_{i} ≠ 0"]
+    sums = quorlin.read_paper(r"\frac{\prod_{k=0}^{m} w_k}{\sum_{k=2}^{m+1} w_k^2}", readings=quorlin.COMMON_READINGS)
+    flipped = quorlin.read_paper(r"\frac{1}{\frac{\sum_{k=2}^{m+1} w_k^2}{\prod_{k=0}^{m} w_k}}",
+                                 readings=quorlin.COMMON_READINGS)
+    result = ctx.verify_pair(sums, flipped)
+    assert [text for text in result.assumptions if text.startswith("CONDITION: ")] == [
+        "CONDITION: \\sum_{k=2}^{m+1} w_{k}^2 ≠ 0", "CONDITION: \\prod_{k=0}^{m} w_{k} ≠ 0"]
+    result.close()
+
+
+@pytest.mark.parametrize("tex, readings, named, hidden", [
+    # The sum read_paper reads as a text of its own is no cause of the refusal.
+    (r"r_f + \sum_{i=1}^{n} r_i", [], "`r_f` needs SUBSCRIPT_INDEX or SUBSCRIPT_NAME", r"`\sum` is refused"),
+    # Nor is the a_i the product indexes: no advice to write it as one name.
+    (r"\sqrt[n]{\prod_{i=1}^n a_i} + \|x - y\|", ["NORM"], "`\\|x - y\\|` is refused", r"\mathrm{a\_i}"),
+])
+def test_a_refusal_names_its_own_cause_and_no_other(tex, readings, named, hidden):
+    message = str(refused(tex, *readings))
+    assert named in message
+    assert hidden not in message
+
+
 # -- what each reading leaves refused ------------------------------------------
 
 # (readings named, TeX, the reason read_paper names); needs is empty: no
@@ -235,20 +415,28 @@ STAYS_REFUSED = [
     (["IMPLICIT_PRODUCT"], r"\sin x y", "a factor side by side after a function's argument"),
     (["IMPLICIT_PRODUCT", "SYMBOLIC_POWER"], "f^{-1}(x)", "a name with a superscript before a parenthesis"),
     (["IMPLICIT_PRODUCT"], "sin x", "an operator's name written without its backslash"),
-    (["DOT_PRODUCT_SCALAR"], "a * b", "`*`"),
+    (["DOT_PRODUCT_SCALAR"], "a * * b", "`*` where an operand should stand"),
     (["E_IS_EXP"], "e^{x} + e", "beside a bare e"),
-    (ALL, r"\log_2 x", "a logarithm's base"),
+    (ALL, r"\sin_2 x", "a subscript on `\\sin`"),
+    (ALL, r"\log_{2, 3} x", "a logarithm's base of several parts"),
     (["SUBSCRIPT_INDEX", "IMPLICIT_PRODUCT"], r"\sum_{i=1}^{n} \sum_{j=1}^{n} w_{ij}", "letters side by side in an "
                                                                                     "index"),
     (["SUM_RANGE"], r"\sum_{i=0} x_i", "a lower bound without an upper one"),
+    (["SUM_RANGE"], r"\sum x", "its body's subscripts name no letter"),
+    (["SUM_RANGE", "IMPLICIT_PRODUCT"], r"\sum x_i y_j", "its body's subscripts name several letters"),
     (ALL, r"\sum_{\tau=1}^{T} x", "a binder's symbol is one ASCII letter"),
     (["PRIME_NAME"], "(a+b)'", "a prime on what is no name"),
     (["ACCENT_NAME"], r"\hat{xy}", "over more than one letter"),
     (["DEFINITION_RHS"], "a^2+b^2=c^2", "whose left side is no label"),
-    (["DEFINITION_RHS"], "a = b = c", "a chain of equations"),
     (["BRACKETS_GROUP"], "[0, 1)", "an unclosed parenthesis"),
     (["BARS_ABS", "IMPLICIT_PRODUCT"], "|a|b|c|", "pairs with the bars around in more than one way"),
-    (["BARS_ABS"], r"\|x\|", r"`\|`"),
+    (["NORM"], r"\|x\|_1", "a norm other than the Euclidean one"),
+    (["NORM"], r"\|x\|_{\infty}", "a norm other than the Euclidean one"),
+    (["NORM"], r"\|\|x\|\|", "a norm inside a norm"),
+    (["NORM"], " + ".join("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + r" + \|x\|",
+     "a formula taking every letter"),
+    (["NORM", "IMPLICIT_PRODUCT"], r"\|a x - y\|",
+     r"write the sum it is, `\sqrt{\sum_{i=1}^{n} (a_i x_i - y_i)^2}`"),
     (["FUNC_POWER"], r"\sin^{-1} x", "an inverse or a symbolic power"),
     (["FUNC_POWER", "SYMBOLIC_POWER"], r"\sin^{n} x", "an inverse or a symbolic power"),
     (["FUNC_ARG_FACTOR", "IMPLICIT_PRODUCT"], r"\sin 2x", "a factor side by side after a function's argument"),
@@ -263,8 +451,10 @@ STAYS_REFUSED = [
     (["ELEMENTWISE_PRODUCT"], r"a \circ b", "`\\circ`, a command no reading reads"),
     (["SUBSCRIPT_NAME"], r"b_{\mathbf{\theta}}", "a subscript holding a command"),
     (["DEFINITION_RHS"], "a - b = c", "whose left side is no label"),
+    (["DEFINITION_RHS"], "a - b = c = d", "whose left side is no label"),
     (["BINOMIAL"], r"{n \choose k}", "`\\choose`, a command no reading reads"),
-    (["MAX_MIN"], r"\max_{i} x_i", "over an index or a set"),
+    (["MAX_MIN"], r"\max^{n} x_i", "with a superscript, over no index"),
+    (["MAX_MIN", "IMPLICIT_PRODUCT"], r"\max(x_i y_j)", "indexed by several letters"),
     (["MAX_MIN"], r"\max(x)", "of one argument"),
     (["MAX_MIN"], r"\max x", "without its parenthesized arguments"),
     (["CASES"], r"\begin{cases} 1 & x \in S \\ 0 & \text{otherwise} \end{cases}", "`\\in`, a command no reading reads"),
@@ -293,6 +483,10 @@ def test_what_each_reading_leaves_refused(readings, tex, reason):
 
 @pytest.mark.parametrize("tex, readings, needs", [
     ("y_{n+1} = y_n + h", [], ("SUBSCRIPT_NAME", "DEFINITION_RHS")),
+    (r"r_f + \sum_{i=1}^{n} r_i", [], ("SUBSCRIPT_NAME", "SUBSCRIPT_INDEX")),
+    (r"\|x\|", [], ("NORM",)),
+    ("A = B = C", [], ("DEFINITION_RHS",)),
+    (r"\sum x_i", [], ("SUM_RANGE",)),
     ("y_{n+1} = y_n + h", ["DEFINITION_RHS"], ("SUBSCRIPT_NAME",)),
     ("p(1-p)", [], ("IMPLICIT_PRODUCT", "functions=p")),
     ("f(x, y)", ["IMPLICIT_PRODUCT"], ("functions=f",)),
@@ -303,7 +497,7 @@ def test_what_each_reading_leaves_refused(readings, tex, reason):
     (r"z_i + \sum_{i=1}^{n} z_i", ["SUBSCRIPT_NAME"], ("SUBSCRIPT_INDEX",)),
     ("f'(x)", [], ("PRIME_NAME",)),
     (r"\frac{1}{n}\sum_{i=1}^{n} x_i", [], ("IMPLICIT_PRODUCT",)),
-    (r"\frac{1}{n}\sum_i x_i - \bar{x}", [], ("IMPLICIT_PRODUCT", "SUM_RANGE", "ACCENT_NAME")),
+    (r"\frac{1}{n}\sum_i x_i - \bar{x}", [], ("IMPLICIT_PRODUCT", "SUM_RANGE", "ACCENT_NAME", "BAR_MEAN")),
     ("E^0", [], ("SUPERSCRIPT_LABEL", "SYMBOLIC_POWER")),
     (r"E^\circ", [], ("SUPERSCRIPT_LABEL",)),
     (r"\Delta G^{\ominus}", [], ("IMPLICIT_PRODUCT", "SUPERSCRIPT_LABEL")),
@@ -403,7 +597,7 @@ ASKED = [
 @pytest.mark.parametrize("ask", ASKED)
 def test_the_reader_asking_for_a_reading_the_table_does_not_hold_raises_naming_the_readings(ask):
     from quorlin._paper_readings.reader import Reader
-    from quorlin._paper_readings.syntax import _Parser
+    from quorlin._paper_readings.parser import _Parser
     from quorlin._paper_readings.tokens import _tokens
     reader = Reader("x", {"IMPLICIT_PRODUCT"}, set(), {})
     with pytest.raises(ValueError) as raised:
@@ -452,7 +646,7 @@ def test_binders_that_do_not_stand_first_are_read_on_their_own_and_composed():
             "upper_exclusive": {"args": [{"name": upper, "op": "FreeVariable"}, {"op": "Constant", "value": 1.0}],
                                 "op": "Add"}}, "op": "FiniteSum"}
 
-    mean = read(r"\frac{1}{n}\sum_{i=1}^{n} x_i - \bar{x}", *ALL)
+    mean = read(r"\frac{1}{n}\sum_{i=1}^{n} x_i - \bar{x}", *(name for name in ALL if name != "BAR_MEAN"))
     assert mean.strict_tex is None
     assert mean.formula.ir == {"args": [ir_of(r"\frac{1}{n}"), finite_sum("i", "n", {"args": [
         indexed("x", "i"), {"name": "x_bar", "op": "FreeVariable"}], "op": "Subtract"})], "op": "Multiply"}

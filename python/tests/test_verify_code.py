@@ -444,7 +444,7 @@ def test_a_tex_refusal_names_the_readings_that_would_read_it(ctx, tex, kind, tex
 
 def test_a_tex_refusal_says_where_no_reading_reads_it(ctx):
     with pytest.raises(quorlin.InvalidSemanticDocumentError) as refused:
-        ctx.verify_code(r"\lVert x \rVert", "def f(x):\n    return x\n")
+        ctx.verify_code(r"\lVert x - y \rVert", "def f(x, y):\n    return x\n")
     assert str(refused.value).splitlines() == ["invalid semantic document: UNRESOLVED_TEX_COMMAND",
                                                "verify_code's readings= would not read it either: no reading reads it"]
     # A standard state's label: SUPERSCRIPT_LABEL reads it, and the refusal says so.

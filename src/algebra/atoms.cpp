@@ -1,9 +1,13 @@
 #include "algebra/atoms.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "digest/digest.h"
+#include "ir/literal.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 #include "render/tex.h"
@@ -21,50 +25,86 @@ bool plain_name(std::string_view name) {
   });
 }
 
-// The value with every BoundVariable a FreeVariable of its name: an atom
-// read inside a sum is shown apart from its binder, where its index reads
-// as the name the sum binds.
-json::Value with_indices_free(const json::Value& value) {
+// The value as a paper writes it: a BoundVariable that no binder inside
+// the value binds is a FreeVariable of its name (an atom read inside a sum is
+// shown apart from its binder, where its index reads as the name the sum
+// binds), while one a sum of the value binds stays its own; and a whole
+// number held as a double is the integer it is (1, not 1.0).
+json::Value as_written(const json::Value& value, std::vector<std::string>& bound) {
   if (const json::Array* array = value.if_array()) {
     json::Array copied;
-    for (const json::Value& element : *array) copied.push_back(with_indices_free(element));
+    for (const json::Value& element : *array) copied.push_back(as_written(element, bound));
     return json::Value(std::move(copied));
   }
   const json::Object* object = value.if_object();
   if (object == nullptr) return value;
+  const std::string_view operation = ir::operation_of(*object);
+  if (operation == ir::op::BoundVariable) {
+    const json::String* name = object->find_string(ir::member::name);
+    if (name == nullptr || std::find(bound.begin(), bound.end(), std::string_view(*name)) == bound.end()) {
+      json::Members members;
+      for (const json::Member& entry : *object) {
+        members.push_back({entry.key, entry.key == ir::member::op ? json::Value(ir::op::FreeVariable) : entry.value});
+      }
+      return json::Object::from_unsorted(std::move(members));
+    }
+    return value;
+  }
+  if (operation == ir::op::Constant && ir::written_literal_text(*object) == nullptr) {
+    const json::Value* number = object->find(ir::member::value);
+    constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+    if (number != nullptr && number->is_number() && number->as_number().kind() == json::NumberKind::Double) {
+      const double held = number->as_number().as_double_exact();
+      if (std::trunc(held) == held && std::fabs(held) < kExactIntegers && !(held == 0 && std::signbit(held))) {
+        json::Members members;
+        for (const json::Member& entry : *object) {
+          members.push_back({entry.key, entry.key == ir::member::value
+                                            ? json::Value(static_cast<long long>(held)) : entry.value});
+        }
+        return json::Object::from_unsorted(std::move(members));
+      }
+    }
+    return value;
+  }
+  std::vector<std::string> names;
+  for (std::string_view member : ir::kScopingMembers) {
+    if (const json::String* name = object->find_string(member)) names.emplace_back(*name);
+  }
   json::Members members;
   for (const json::Member& entry : *object) {
-    json::Value copied = with_indices_free(entry.value);
-    if (entry.key == ir::member::op && entry.value.is_string() && entry.value.as_string() == ir::op::BoundVariable) {
-      copied = json::Value(ir::op::FreeVariable);
-    }
+    const bool inside = !names.empty() && !ir::read_outside_binder_scope(operation, entry.key);
+    if (inside) bound.insert(bound.end(), names.begin(), names.end());
+    json::Value copied = as_written(entry.value, bound);
+    if (inside) bound.resize(bound.size() - names.size());
     members.push_back({entry.key, std::move(copied)});
   }
   return json::Object::from_unsorted(std::move(members));
 }
 
-bool reads_bound_variable(const json::Value& value) {
-  if (const json::Array* array = value.if_array()) {
-    for (const json::Value& element : *array) {
-      if (reads_bound_variable(element)) return true;
+// The TeX with each bound written as a paper writes it: a sum's upper
+// bound, which the renderer writes as its exclusive end less one, without
+// the one added and taken away again (\sum_{i=1}^{n}, not n+1-1). The
+// trailing "+1-1" of a braced group stands at the group's top level, so
+// dropping it keeps the value; after an exponent's e it is no addition.
+std::string bounds_as_written(std::string text) {
+  constexpr std::string_view kAddedAndTaken = "+1-1}";
+  std::size_t at = 0;
+  while ((at = text.find(kAddedAndTaken, at)) != std::string::npos) {
+    if (at > 0 && text[at - 1] != 'e' && text[at - 1] != 'E' && text[at - 1] != '{') {
+      text.erase(at, kAddedAndTaken.size() - 1);
+    } else {
+      at += kAddedAndTaken.size();
     }
-    return false;
   }
-  const json::Object* object = value.if_object();
-  if (object == nullptr) return false;
-  if (ir::operation_of(*object) == ir::op::BoundVariable) return true;
-  for (const json::Member& entry : *object) {
-    if (reads_bound_variable(entry.value)) return true;
-  }
-  return false;
+  return text;
 }
 
 }  // namespace
 
 std::string node_tex(const json::Value& node, std::string_view fallback) {
   try {
-    if (reads_bound_variable(node)) return render::to_tex(with_indices_free(node));
-    return render::to_tex(node);
+    std::vector<std::string> bound;
+    return bounds_as_written(render::to_tex(as_written(node, bound)));
   } catch (...) {
     return std::string(fallback);
   }

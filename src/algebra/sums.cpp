@@ -135,8 +135,11 @@ Fraction Normalizer::sum_over(std::string_view index_name, const json::Value& bo
   }
 
   Shown sum_display = rendered(value, "?");
-  sum_display.open = product ? "\\log(" : "\\sum(";
-  sum_display.close = ")";
+  // The sum's own TeX is the sum; a product's atom is the logarithm of it.
+  if (product) {
+    sum_display.open = "\\log(";
+    sum_display.close = ")";
+  }
   const auto sum_atom = [&](const Fraction& piece) {
     const std::string key = "sum(" + atoms_.key_text(count) + "," + atoms_.key_text(piece) + ")";
     const std::uint64_t levels = (atoms_.levels_of(count) | atoms_.levels_of(piece)) & ~bit;

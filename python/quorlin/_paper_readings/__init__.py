@@ -21,18 +21,21 @@ variable stands in its place in the text around, and is then replaced by the
 part's IR. Nothing here evaluates anything.
 
 The package holds one module per pass and per family of readings: ``table``
-(the table, its entries and the formula read), ``tokens`` and ``syntax``
-(the tree, nothing decided), ``writer`` (what every family shares) and the
+(the table, its entries and the formula read), ``tokens`` and ``parser``
+(the tree, nothing decided; ``syntax`` its nodes and their readers,
+``cursor`` where the parser stands, ``constructs`` what it reads by rules of
+their own), ``writer`` (what every family shares) and the
 families, each the methods of one class over ``writer.Writer`` that
 ``reader.Reader`` puts together: ``names`` (SUBSCRIPT_NAME,
-SUBSCRIPT_INDEX, PRIME_NAME, ACCENT_NAME), ``products`` (IMPLICIT_PRODUCT,
-DOT_PRODUCT_SCALAR, ELEMENTWISE_PRODUCT), ``calls`` (MATHRM_CALL,
-FUNC_POWER, FUNC_ARG_FACTOR, MAX_MIN), ``powers`` (E_IS_EXP,
+SUBSCRIPT_INDEX, PRIME_NAME, ACCENT_NAME, BAR_MEAN), ``products``
+(IMPLICIT_PRODUCT, DOT_PRODUCT_SCALAR, ELEMENTWISE_PRODUCT), ``calls``
+(MATHRM_CALL, FUNC_POWER, FUNC_ARG_FACTOR, MAX_MIN), ``powers`` (E_IS_EXP,
 SUPERSCRIPT_LABEL, SYMBOLIC_POWER, FACTORIAL_CALL, BINOMIAL), ``groups``
-(BRACKETS_GROUP, BARS_ABS), ``binders`` (SUM_RANGE, BINDER_BODY), ``cases``
-(CASES) and ``definitions`` (DEFINITION_RHS); then ``compose`` (the IR
-composed from the library's readings of the texts) and ``spans`` (places
-in the text written).
+(BRACKETS_GROUP, BARS_ABS, NORM), ``binders`` (SUM_RANGE, BINDER_BODY, and
+MAX_MIN over an index), ``cases`` (CASES) and ``definitions``
+(DEFINITION_RHS); then ``compose`` (the IR composed from the library's
+readings of the texts) and ``spans`` (places in the text written).
+SENTENCE_PUNCTUATION is read before the tree, by ``tokens``.
 """
 
 from __future__ import annotations
@@ -46,10 +49,10 @@ from ..errors import PaperTexRefused, QuorlinError
 from .compose import MAX_NESTING, _Library, _LibraryRefused, _TooDeep
 from .reader import Reader
 from .spans import _Spans
-from .syntax import _Parser
+from .parser import _Parser
 from .table import (ANCHOR, BY_NAME, COMMON_READINGS, READINGS, TABLE_HEADER, PaperFormula, Reading, ReadingEntry,
                     known_readings, markdown_table)
-from .tokens import MAX_TOKENS, _Refused, _tokens
+from .tokens import MAX_TOKENS, _Refused, _sentence_end, _Tok, _tokens
 from .writer import MAX_WRITTEN, _marker, _TooLarge
 
 __all__ = ["read_paper", "PaperFormula", "ReadingEntry", "Reading", "READINGS", "COMMON_READINGS",
@@ -134,12 +137,25 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
 
 def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Spans, readings: Set[str],
           functions: Set[str], names: Mapping[str, str], ctx: "Context", code_names: Set[str]) -> PaperFormula:
+    # A sentence's punctuation, and what a \quad sets apart after the
+    # formula, are no part of it: dropped, and recorded.
+    try:
+        tokens: Optional[List[_Tok]] = _tokens(read_tex)
+    except _Refused:
+        tokens = None  # refused again where the tree is read
+    cut = _sentence_end(read_tex, tokens) if tokens is not None else len(read_tex)
+    dropped = read_tex[cut:]
+    read_tex = read_tex[:cut]
     reader = Reader(read_tex, readings, functions, names)
     reader.code_names = code_names
+    if dropped:
+        start = cut + len(dropped) - len(dropped.lstrip())
+        reader.entries.append(("SENTENCE_PUNCTUATION", start, cut + len(dropped.rstrip()),
+                               "nothing: the sentence's, after the formula"))
     library = _Library(ctx)
     try:
         reader.marker = _marker(read_tex)
-        tree = _Parser(_tokens(read_tex)).formula()
+        tree = _Parser(_tokens(read_tex) if tokens is None or dropped else tokens).formula()
         reader.survey(tree)
         reader.write(tree)
     except _TooLarge as refused:
@@ -198,11 +214,14 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: Reader, library: _L
 
     lines = []
     needs: List[str] = []
+    places: List[str] = []  # the text read at each place named
     if refused is not None:
+        places.append(read_tex[refused.start:refused.end])
         place = written(refused.start, refused.end)
         lines.append(f"`{place}` is refused: {refused.reason}" if place else f"refused: {refused.reason}")
     else:
         for need in reader.needs:
+            places.append(read_tex[need.start:need.end])
             lines.append(f"`{written(need.start, need.end)}` needs {' or '.join(need.options)}: {need.what}")
             for option in need.options:
                 if option not in needs:
@@ -211,7 +230,7 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: Reader, library: _L
         needs.sort(key=lambda option: (order.get(option, len(order)), 0))
     error = _library_text(library.ctx, read_tex)
     if error is not None:
-        text, hint = error.text, hint_for(read_tex, error.text)
+        text, hint = error.text, _hint_at(read_tex, error.text, places)
     else:
         # The library reads the text (as it reads f(x) as a call): the
         # first place is the text.
@@ -219,6 +238,17 @@ def _refusal(tex: str, read_tex: str, spans: _Spans, reader: Reader, library: _L
     if needs:
         lines.insert(0, f"read_paper needs {', '.join(needs)} (see {ANCHOR})")
     return PaperTexRefused(text, tuple(needs), hint, lines)
+
+
+def _hint_at(read_tex: str, refusal: str, places: List[str]) -> Optional[str]:
+    """The hint for the library's refusal of the text, where it is about a
+    place named: a hint about another (the sum read_paper reads as a text of
+    its own, the x_i a product indexes) would hide the cause named."""
+    hint = hint_for(read_tex, refusal)
+    if hint is None or not places or not hint.startswith("`"):
+        return hint
+    written = hint[1:hint.index("`", 1)].rstrip("…")
+    return hint if any(written in place for place in places) else None
 
 
 def _library_refusal(refused: _LibraryRefused) -> PaperTexRefused:

@@ -8,6 +8,7 @@ import functools
 from typing import Callable, List, Union
 
 from .syntax import _Binder, _node, _Node
+from .tokens import _Refused
 from .writer import Writer
 
 
@@ -15,6 +16,9 @@ class Binders(Writer):
     """Binders and the scope of their symbols."""
 
     def write_binder(self, node: _Binder) -> None:
+        if node.kind in ("max", "min"):
+            self.write_extremum_over(node)
+            return
         if not self.started():
             self.binder(node)
             return
@@ -83,3 +87,33 @@ class Binders(Writer):
             self.put(f"\\frac{{d}}{{d{symbol}}} ")
             body()
         return written[0]
+
+    def write_extremum_over(self, node: _Binder) -> None:
+        """\\max_i x_i (\\min alike): the largest of the body over the index's
+        range, written or, with no bounds, from 1 to n as SUM_RANGE reads a
+        sum's; the IR's FiniteMaximum (FiniteMinimum), as the extractor
+        reads np.max over an array."""
+        symbol = node.symbol
+        self.decide(node, ("MAX_MIN",), f"`\\{node.kind}` over an index")
+        if node.lower is None:
+            self.decide(_node(_Node, node.start, node.head_end), ("SUM_RANGE",), f"`\\{node.kind}` without its "
+                                                                                  "bounds")
+        lower = self.apart(lambda: self.put("1") if node.lower is None else self.write_bound(node.lower))
+        upper = self.apart(lambda: self.free_name(self.range_name) if node.lower is None else
+                           self.write_bound(node.upper))
+        if node.lower is None:
+            self.entries.append(("SUM_RANGE", node.start, node.head_end,
+                                 f"\\{node.kind}_{{{symbol}=1}}^{{{self.shown(upper.tex())}}}"))
+        body = self.apart(lambda: self.in_scope(symbol, lambda: self.write(node.body)))
+        shown = f"\\{node.kind}_{{{symbol}={self.shown(lower.tex())}}}^{{{self.shown(upper.tex())}}} " \
+                f"{self.shown(body.tex())}"
+        self.hole(("over", "FiniteMaximum" if node.kind == "max" else "FiniteMinimum", symbol, lower, upper, body),
+                  shown)
+        self.entry("MAX_MIN", node, f"the {'largest' if node.kind == 'max' else 'smallest'} of "
+                                    f"{self.shown(body.tex())} for {symbol} from {self.shown(lower.tex())} to "
+                                    f"{self.shown(upper.tex())}")
+
+    def write_bound(self, value: Union[_Node, str, None]) -> None:
+        if not isinstance(value, _Node):
+            raise _Refused(0, len(self.source), "an extremum over an infinite range")
+        self.write(value)

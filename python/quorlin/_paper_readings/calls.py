@@ -16,6 +16,12 @@ from .tokens import _Refused
 from .writer import Writer
 
 
+# The function commands the reader spells otherwise, by the IR's name of the
+# function; the rest it reads as written (\sin, \log).
+_SPELLED = {"arcsin": "\\operatorname{asin}", "arccos": "\\operatorname{acos}", "arctan": "\\operatorname{atan}",
+            "floor": "\\operatorname{floor}", "ceil": "\\operatorname{ceil}"}
+
+
 class Calls(Writer):
     """Function commands, calls and names before a parenthesis."""
 
@@ -31,10 +37,20 @@ class Calls(Writer):
         if node.arg_kind == "bracket":
             self.decide(node.arg, ("BRACKETS_GROUP",), "brackets")
 
+        base = node.base
+
         def call() -> None:
-            self.put(f"\\{node.name}(")
-            self.write(_inner(node.arg))
-            self.put(")")
+            if base is not None:
+                # A logarithm to a base: the natural logarithm's quotient.
+                self.put("(\\frac{\\log(" if power is not None else "\\frac{\\log(")
+                self.write(_inner(node.arg))
+                self.put(")}{\\log(")
+                self.write(base)
+                self.put(")}" if power is None else ")})")
+            else:
+                self.put(_SPELLED.get(node.name, "\\" + node.name) + "(")
+                self.write(_inner(node.arg))
+                self.put(")")
             if power is not None:
                 self.put("^{" + power + "}")
         became = self.captured(call)

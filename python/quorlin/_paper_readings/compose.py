@@ -105,6 +105,13 @@ class _Library:
             return value
         if kind == "cases":
             return self.cases(part[1])
+        if kind == "over":
+            # An extremum over an index: its range's end exclusive, its body
+            # read with the index bound.
+            _, operation, symbol, lower, upper, body = part
+            end = {"args": [self.ir(upper), {"op": "Constant", "value": 1}], "op": "Add"}
+            return {"body": _bind(self.ir(body), symbol), "bound_index": symbol,
+                    "index_domain": {"lower": self.ir(lower), "upper_exclusive": end}, "op": operation}
         return {"args": [self.ir(t) for t in part[2]], "name": part[1], "op": "FunctionCall"}
 
     def cases(self, rows: List[Tuple[_Text, Optional[Tuple[Any, ...]]]]) -> Any:

@@ -15,6 +15,9 @@ class Definitions(Writer):
         if isinstance(node.lhs, _Sum):
             raise _Refused(node.start, node.op_end, "an equation whose left side is no label: a sum or difference "
                                                     "relates quantities, it names none")
-        self.decide(_node(_Node, node.start, node.op_end), ("DEFINITION_RHS",), "an equation")
-        self.entries.append(("DEFINITION_RHS", node.start, node.op_end, "a label of the right side"))
+        self.decide(_node(_Node, node.start, node.op_end), ("DEFINITION_RHS",),
+                    "a chain of equations" if node.middle else "an equation")
+        self.entries.append(("DEFINITION_RHS", node.start, node.op_end,
+                             "labels of the last side, which the formula is" if node.middle else
+                             "a label of the right side"))
         self.write(node.rhs)

@@ -6,10 +6,10 @@ makes."""
 from __future__ import annotations
 
 import functools
-from typing import Optional
+from typing import Any, Callable, Optional
 
-from .syntax import (_Accent, _Chain, _Label, _Let, _Name, _Node, _Postfix, _Script, _base_key, _script_text,
-                     _spelled, _styled, _walk)
+from .syntax import (_Accent, _Binder, _Chain, _Label, _Let, _Name, _Node, _Num, _Postfix, _Script, _base_key,
+                     _script_text, _spelled, _styled, _walk)
 from .tokens import _Refused
 from .writer import Writer
 
@@ -123,9 +123,15 @@ class Names(Writer):
                     return
                 self.indexed_value(key, sub, node, reading=None)
                 return
-            self.decide(node, ("SUBSCRIPT_INDEX",), "a subscript on an indexed base")
-            self.indexed_value(key, sub, node, reading="SUBSCRIPT_INDEX")
-            return
+            # r_f beside r_i: an element of r, or a name of its own (the
+            # risk-free rate beside the returns), where the subscript holds
+            # no binder's symbol and could be a label.
+            labels = not any(t.kind == "cmd" or (t.kind == "let" and t.text in self.symbols) for t in sub.tokens)
+            choice = self.decide(node, ("SUBSCRIPT_INDEX", "SUBSCRIPT_NAME") if labels else ("SUBSCRIPT_INDEX",),
+                                 "a subscript on an indexed base")
+            if choice == "SUBSCRIPT_INDEX":
+                self.indexed_value(key, sub, node, reading="SUBSCRIPT_INDEX")
+                return
         if isinstance(base, _Accent):
             self.record_head(base, key)
         self.decide(node, ("SUBSCRIPT_NAME",), "a subscript")
@@ -170,6 +176,67 @@ class Names(Writer):
 
     def write_accent(self, node: _Accent) -> None:
         name = f"{node.letter}_{node.command}"
-        self.decide(node, ("ACCENT_NAME",), "an accent")
+        binder = self.mean_range(node)
+        options = ("BAR_MEAN", "ACCENT_NAME") if binder is not None else ("ACCENT_NAME",)
+        if self.decide(node, options, "an accent") == "BAR_MEAN":
+            assert binder is not None
+            self.write_mean(node, binder)
+            return
         self.free_name(name)
         self.entry("ACCENT_NAME", node, f"the name {self.names.get(name, name)}")
+
+    def mean_range(self, node: _Accent) -> Optional[_Binder]:
+        """The one sum or product whose index indexes the letter under a bar
+        (``\\bar{y}`` beside ``\\sum_{i=1}^{n} y_i``), or None where no
+        such range, or more than one, binds it."""
+        if node.command not in ("bar", "overline") or node.letter in self.scope or not node.letter.isascii():
+            return None
+        binders = [b for b in self.ranges.get(node.letter, []) if b.kind in ("sum", "prod") and b.upper != "infty"]
+
+        def written(bound: Any) -> str:
+            return self.source[bound.start:bound.end] if isinstance(bound, _Node) else str(bound)
+        if len({(written(b.lower), written(b.upper)) for b in binders}) != 1:
+            return None
+        return binders[0]
+
+    def write_mean(self, node: _Accent, binder: _Binder) -> None:
+        """The mean of y over the range of the binder that indexes it:
+        its sum over a symbol of its own, divided by the count."""
+        letter = node.letter
+        symbol = self.fresh_symbol(node, "jklmpqrstuvwi")
+        lower, upper = binder.lower, binder.upper
+
+        def bound(value: Any, unwritten: Callable[[], None]) -> None:
+            if isinstance(value, _Node):
+                self.write(value)
+            else:
+                unwritten()
+
+        def total() -> None:
+            self.put(f"\\sum_{{{symbol}=")
+            bound(lower, lambda: self.put("1"))
+            self.put("}^{")
+            bound(upper if lower is not None else None, lambda: self.free_name(self.range_name))
+            self.put(f"}} {letter}_{{{symbol}}}")
+
+        def count() -> None:
+            bound(upper if lower is not None else None, lambda: self.free_name(self.range_name))
+            if isinstance(lower, _Num) and lower.text.isdigit():
+                before = int(lower.text) - 1  # the count of indices below the range
+                if before:
+                    self.put(f" - {before}" if before > 0 else " + 1")
+            elif isinstance(lower, _Node):
+                self.put(" - (")
+                self.write(lower)
+                self.put(") + 1")
+
+        def mean() -> None:
+            self.put("\\frac{")
+            summed = self.apart(total)
+            self.hole(("binder", summed), summed.tex())
+            self.put("}{")
+            count()
+            self.put("}")
+        text = self.apart(mean)
+        self.hole(("binder", text), text.tex())
+        self.entry("BAR_MEAN", node, f"the mean of {letter}, {self.shown(text.tex())}")

@@ -65,14 +65,18 @@ class Powers(Writer):
             base()
             self.put("^{" + number + "}")
             return
-        if written in _NOT_EXPONENTS or (sup.exprs is not None and len(sup.exprs) == 1 and isinstance(
-                sup.exprs[0], _Group) and sup.exprs[0].kind == "paren"):
+        parenthesized = sup.exprs is not None and len(sup.exprs) == 1 and isinstance(
+            sup.exprs[0], _Group) and sup.exprs[0].kind == "paren"
+        # e^{(1 - r/c)}: on e, parentheses label nothing; E_IS_EXP reads it.
+        exp_only = parenthesized and e_base and not self.bare_e
+        if written in _NOT_EXPONENTS or (parenthesized and not exp_only):
             raise _Refused(node.start, sup.end, "a transpose, conjugate or label, not an exponent")
         if sup.exprs is None or len(sup.exprs) != 1:
             error = sup.error or _Refused(sup.start, sup.end, "a superscript of several parts")
             raise error
         exponent = sup.exprs[0]
-        options = ["E_IS_EXP", "SYMBOLIC_POWER"] if e_base and not self.bare_e else ["SYMBOLIC_POWER"]
+        options = ["E_IS_EXP"] if exp_only else \
+            ["E_IS_EXP", "SYMBOLIC_POWER"] if e_base and not self.bare_e else ["SYMBOLIC_POWER"]
         choice = self.decide(node, options, "a superscript that is not a non-negative number")
         if choice == "E_IS_EXP":
             def exponential() -> None:

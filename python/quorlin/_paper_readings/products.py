@@ -41,13 +41,14 @@ class Products(Writer):
         node = merged
         kinds = [op[0] for op in node.ops]
         implicit = "juxt" in kinds
-        dot = "cdot" in kinds or "times" in kinds
+        dot = "cdot" in kinds or "times" in kinds or "*" in kinds
         elementwise = "odot" in kinds
         for index, kind in enumerate(kinds, 1):
             if kind == "juxt":
                 self.check_side_by_side(node, index, node.factors[index])
         if dot:
-            self.decide(node, ("DOT_PRODUCT_SCALAR",), "`\\cdot` or `\\times` between factors")
+            self.decide(node, ("DOT_PRODUCT_SCALAR",), "`*` between factors" if "*" in kinds else
+                        "`\\cdot` or `\\times` between factors")
         if elementwise:
             self.decide(node, ("ELEMENTWISE_PRODUCT",), "`\\odot` between factors")
         if implicit:
@@ -57,7 +58,7 @@ class Products(Writer):
             for index, factor in enumerate(node.factors):
                 if index:
                     kind = kinds[index - 1]
-                    self.put("·" if kind in ("juxt", "cdot", "times", "odot") else kind)
+                    self.put("·" if kind in ("juxt", "cdot", "times", "odot", "*") else kind)
                 self.write(factor)
         became = self.captured(chain)
         if dot:

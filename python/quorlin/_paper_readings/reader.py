@@ -17,7 +17,7 @@ from .names import Names
 from .powers import Powers
 from .products import Products
 from .syntax import (_Abs, _Accent, _Apply, _Binder, _Binom, _Call, _Cases, _Chain, _Extremum, _Frac, _Func, _Group,
-                     _Label, _Let, _Name, _Neg, _Num, _Pi, _Postfix, _Relation, _Root, _Sum)
+                     _Label, _Let, _Name, _Neg, _Norm, _Num, _Pi, _Postfix, _Relation, _Root, _Sum)
 
 
 class Reader(Names, Products, Calls, Powers, Groups, Binders, Cases, Definitions):
@@ -31,5 +31,5 @@ class Reader(Names, Products, Calls, Powers, Groups, Binders, Cases, Definitions
         _Postfix: Powers.write_postfix, _Accent: Names.write_accent, _Neg: Groups.write_neg,
         _Sum: Groups.write_sum, _Chain: Products.write_chain, _Binder: Binders.write_binder,
         _Relation: Definitions.write_relation, _Cases: Cases.write_cases, _Extremum: Calls.write_extremum,
-        _Binom: Powers.write_binom,
+        _Binom: Powers.write_binom, _Norm: Groups.write_norm,
     }

@@ -18,7 +18,7 @@ class Reading:
     papers write, ``read_as`` how the reading reads it, ``assumes`` what the
     result then rests on, ``names`` the names it makes, ``refused`` what it
     still refuses. ``common`` marks the readings of
-    :data:`COMMON_READINGS`; ``always`` the one row that is no choice but the
+    :data:`COMMON_READINGS`; ``always`` the rows that are no choice but the
     reader's own rule, applied without being named.
     """
 
@@ -60,8 +60,8 @@ READINGS: Tuple[Reading, ...] = (
             r"readings are named",
             "the paper's letters written together name what the code names so", "the run",
             "a run that spells a function (`sin x`); outside `verify_code`", common=False, always=True),
-    Reading("DOT_PRODUCT_SCALAR", r"`a \cdot b`, `a \times b`", "`a·b`",
-            r"`\cdot` and `\times` stand between scalars", "—", "`*`"),
+    Reading("DOT_PRODUCT_SCALAR", r"`a \cdot b`, `a \times b`, `a * b`", "`a·b`",
+            r"`\cdot`, `\times` and `*` stand between scalars", "—", r"`x^*`, `a^{*}` (a conjugate or a label)"),
     Reading("ELEMENTWISE_PRODUCT", r"`m \odot x`, `\frac{m \odot x}{1-p}`, `(1 - z_t) \odot h_{t-1}`",
             "`m·x`, the product of one element of each; the entry says so",
             r"`\odot` stands between arrays of one shape, and the formula is read for one element of them",
@@ -74,13 +74,16 @@ READINGS: Tuple[Reading, ...] = (
             "`θ_t`, `E_a`, `d_k`, `θ_{t-1}`: base, `_`, and the subscript as written (braced unless it is "
             r"letters and digits); a styled subscript (`\mathcal{B}`, `\mathbf{w}`) as the letter it styles, "
             r"`μ_B`, which the entry says",
-            r"a subscript on a base a binder of the formula indexes (`SUBSCRIPT_INDEX`), a subscript holding a "
-            r"command other than `\mathrm`, `\text` or a style, or on what is no name (`(a+b)_i`, `\log_2`)"),
+            r"a subscript holding a binder's symbol on a base a binder indexes (`z_i` beside "
+            r"`\sum_{i=1}^{n} z_i`: `SUBSCRIPT_INDEX`; `r_f` beside `\sum_{i=1}^{n} r_i` reads as the name r_f where "
+            r"`SUBSCRIPT_INDEX` is not named), a subscript holding a command other than `\mathrm`, `\text` or a "
+            r"style, or on what is no name (`(a+b)_i`, `\sin_2`)"),
     Reading("SUBSCRIPT_INDEX", r"`z_i` beside `\sum_{j=1}^{K} e^{z_j}`; `x_{i+1}` in a sum over i",
             "the indexed value z[i] (IR IndexedValue), its index free or bound",
             "the base is the array the binder indexes",
             "—", "`w_{ij}` (two indices or a product: write `w_{i,j}`)"),
-    Reading("SUM_RANGE", r"`\sum_i x_i`, `\prod_k`", r"`\sum_{i=1}^{n} x_i`",
+    Reading("SUM_RANGE", r"`\sum_i x_i`, `\prod_k`, `\sum x_i`", r"`\sum_{i=1}^{n} x_i`; with no index written, over "
+            "the one letter the body's subscripts index with",
             "the index runs from 1 to n",
             "n, or a fresh name (N, n_2, ...) when n is taken; the entry names it and `names=` may rename it",
             r"a lower bound without an upper one (`\sum_{i=0}`)", common=False),
@@ -92,13 +95,27 @@ READINGS: Tuple[Reading, ...] = (
             "one name each", "the accent names a quantity, it computes nothing (no mean, no estimate)",
             r"`m_hat`, `x_bar`, `y_tilde` (the accent's command), `m_hat_t` with `SUBSCRIPT_NAME`",
             r"an accent over more than one letter (`\hat{xy}`)"),
+    Reading("BAR_MEAN", r"`\bar{y}` beside `\sum_{i=1}^{n} y_i`, `\overline{x}`",
+            r"the mean of y over the one range that binds y's index: `\frac{\sum_{j=1}^{n} y_j}{n}` (a range from a "
+            r"to b: divided by b - (a) + 1); the entry says so",
+            "the bar is the mean of the array it stands over, over the whole range the formula indexes it by",
+            "—", r"a bar over a letter no sum or product indexes, or that two ranges index (`ACCENT_NAME` reads it); "
+            r"`\bar{y}_t`", common=False),
     Reading("DEFINITION_RHS", r"`y_{n+1} = y_n + h f(t_n, y_n)`, `f(x) = x^2`, `E = mc^2`, `P(X = k) = …`, "
             r"`s^2 = …`, `y_k^{LS} = …`",
-            "the right side; the left side, one term, is a label, recorded as written",
+            "the right side; the left side, one term, is a label, recorded as written; in a chain `A = B = C`, "
+            "the last side, every side before it its label",
             "the formula is what the right side computes",
-            "—", r"a left side that is a sum or difference (`a^2+b^2=c^2`), two `=`"),
+            "—", r"a left side that is a sum or difference (`a^2+b^2=c^2`)"),
     Reading("BRACKETS_GROUP", r"`[a+b]c`, `\left[1 - x\right]`", "`(a+b)·c`",
             "brackets group, as parentheses", "—", r"`\{…\}`, intervals (`[0, 1)`)"),
+    Reading("NORM", r"`\|x\|`, `\|x\|_2`, `\lVert x \rVert^2`",
+            r"`\sqrt{\sum_{i=1}^{n} x_i^{2}}`: the root of the sum of the squares of x's elements over its whole "
+            "length, n as `SUM_RANGE` names it; the entry says so",
+            "x is an array and the norm is the Euclidean one",
+            "n, or a fresh name (N, n_2, ...) when n is taken",
+            r"a norm of what is no one letter (`\|x - y\|`: write `\sqrt{\sum_{i=1}^{n} (x_i - y_i)^2}`), another "
+            r"norm (`\|x\|_1`, `\|x\|_\infty`), a norm inside a norm", common=False),
     Reading("BARS_ABS", r"`|x - y|`, `\left|x\right|`", r"`\abs{x - y}`",
             "bars are the absolute value (of a scalar)", "—",
             r"a norm (`\lVert x\rVert`), a bar right after an operand (`|a|b|c|` pairs two ways)"),
@@ -120,10 +137,13 @@ READINGS: Tuple[Reading, ...] = (
             "`extract` reads `math.comb(n, k)`",
             "n and k are whole numbers, k at most n; factorial is the opaque function of `FACTORIAL_CALL`",
             "factorial", r"`{n \choose k}`", common=False),
-    Reading("MAX_MIN", r"`\max(0, x)`, `\min(a, b, c)`",
-            "the IR's Maximum (Minimum) of the arguments, folded from the left, as `extract` reads `max(a, b, c)`",
-            "the arguments are numbers", "—",
-            r"`\max_{i} x_i`, `\max x`, `\max(x)` (a maximum over an index or of one collection)"),
+    Reading("MAX_MIN", r"`\max(0, x)`, `\min(a, b, c)`, `\max_i |y_i - \hat{y}_i|`, `\max(|y_i - \hat{y}_i|)`",
+            "the IR's Maximum (Minimum) of the arguments, folded from the left, as `extract` reads `max(a, b, c)`; "
+            r"over an index (`\max_i`, `\max_{i=1}^{n}`, or one argument its subscripts index by one letter), the "
+            "IR's FiniteMaximum (FiniteMinimum) of the body over the index's range, from 1 to n as `SUM_RANGE` reads "
+            r"`\sum_i` where no bound is written, as `extract` reads `np.max`",
+            "the arguments are numbers; over an index, the body runs to the end of its group, as a sum's does", "—",
+            r"`\max x`, `\max(x)` (a collection whose elements are not listed), `\max(x_i y_j)` (over which index)"),
     Reading("CASES", r"`\begin{cases} \frac{1}{2}a^2 & \text{if } |a| \le \delta \\ \delta(|a| - \frac{1}{2}\delta) & "
             r"\text{otherwise} \end{cases}`",
             r"IfThenElse, the rows in order: the first condition that holds chooses, as `extract` reads "
@@ -145,6 +165,13 @@ READINGS: Tuple[Reading, ...] = (
             "`SUPERSCRIPT_LABEL` is not named, the power 0)",
             "the superscript is an exponent: no iteration label, inverse or transpose",
             "—", r"`^{T}`, `^{\top}`, `^{(k)}`, `^{*}`, `^{\dagger}`, `f^{-1}(x)`", common=False),
+    Reading("SENTENCE_PUNCTUATION", r"`\frac{1}{n}\sum_{i=1}^{n} x_i.`, `x^2,`, `a + b\;;`, "
+            r"`\frac{1}{x} \quad x \ne 0`",
+            r"the formula before them: a `.`, `,` or `;` that ends it (with the spaces `\,`, `\;` around) and a "
+            r"`\quad` outside every group with all that follows it are dropped, and the entry says what was",
+            "the punctuation ends the sentence the formula stands in, and what follows a `\\quad` is a remark "
+            "on the formula (a condition, a range), not part of what it computes",
+            "—", r"punctuation inside the formula (`f(x,)`), a `\quad` inside a group", common=False, always=True),
     Reading("BINDER_BODY", r"`\frac{1}{n}\sum_{i=1}^{n} x_i`, `-\sum_c y_c \log p_c`, `\sqrt{\sum_{i=1}^{n} x_i^2}`",
             r"a sum, product, integral, limit or derivative that does not stand first is read as a text of its "
             r"own, its IR composed around",

@@ -29,7 +29,8 @@ _TOKEN = re.compile(
 _BRACES = re.compile("[{}]")
 
 # Delimiters written as commands, as the characters they set.
-_DELIMITERS = {"lvert": "|", "rvert": "|", "vert": "|", "lbrack": "[", "rbrack": "]"}
+_DELIMITERS = {"lvert": "|", "rvert": "|", "vert": "|", "lbrack": "[", "rbrack": "]", "lVert": "‖", "rVert": "‖",
+               "Vert": "‖"}
 
 
 class _Tok:
@@ -98,6 +99,8 @@ def _tokens(text: str) -> List[_Tok]:
                 out.append(_Tok("op", _DELIMITERS[name], span_start, end))
             else:
                 out.append(_Tok("cmd", text[start:end], span_start, end, name))
+        elif kind == "csym" and text[start:end] == "\\|":
+            out.append(_Tok("op", "‖", span_start, end))
         elif kind == "csym":
             raise _Refused(span_start, end, f"`{text[start:end]}`, a symbol no reading reads")
         elif kind == "num":
@@ -107,3 +110,51 @@ def _tokens(text: str) -> List[_Tok]:
             letter = char.isalpha() and (char.isascii() or ord(char) >= 170)
             out.append(_Tok("let" if letter else "op", char, span_start, end))
     return out
+
+
+# Space a sentence sets before what it says of the formula.
+_SENTENCE_SPACE = re.compile(r"\\q?quad(?![A-Za-z])")
+# The punctuation that ends a sentence, not a formula.
+_SENTENCE_MARKS = frozenset(".,;")
+
+
+def _nesting(token: _Tok) -> int:
+    """How a token changes the depth of groups: 1 for an opening
+    parenthesis, bracket, brace or \\begin, -1 for a closing one or \\end,
+    else 0."""
+    if token.kind == "op" and token.text in "([{":
+        return 1
+    if token.kind == "op" and token.text in ")]}":
+        return -1
+    if token.kind == "env":
+        return 1 if token.name == "begin" else -1
+    return 0
+
+
+def _sentence_end(text: str, tokens: List[_Tok]) -> int:
+    """Where the formula of a sentence ends, in ``text`` of ``tokens``:
+    before a `\\quad` outside every group and what follows it (a condition,
+    a remark), and before the punctuation that ends the sentence (`.`, `,`,
+    `;`, with the spaces around them); the length of the text where it holds
+    neither."""
+    end, depth, previous = len(text), 0, 0
+    for token in tokens + [None]:
+        gap = _SENTENCE_SPACE.search(text, previous, len(text) if token is None else token.start)
+        if depth == 0 and gap is not None:
+            end = gap.start()
+            break
+        if token is None:
+            break
+        depth += _nesting(token)
+        previous = token.end
+    kept = [token for token in tokens if token.end <= end]
+    while kept:
+        last = kept[-1]
+        if last.kind == "op" and last.text in _SENTENCE_MARKS:
+            end = last.start
+        elif last.kind == "num" and last.text.endswith(".") and len(kept) > 1:
+            return last.end - 1  # `x^2.`: the number's point is the sentence's
+        else:
+            break
+        kept.pop()
+    return end if kept else len(text)

@@ -107,6 +107,8 @@ class Writer:
         self.marker = ""  # set before anything is written: a character the text does not hold
         self.bare_e = False
         self.indexed: Set[str] = set()
+        self.symbols: Set[str] = set()  # every binder's symbol in the formula
+        self.ranges: Dict[str, List[_Binder]] = {}  # the binders that index each base, by the base's name
         self.taken: Set[str] = set()
         self.variables: Set[str] = set()
         self.range_name = "n"
@@ -119,6 +121,7 @@ class Writer:
         """The facts a reading of one place depends on: whether a bare e
         stands, which bases a binder indexes, which names are taken."""
         scope: List[str] = []
+        binders: List[_Binder] = []
 
         def visit(node: Any, exp_base: bool = False) -> None:
             if isinstance(node, list):
@@ -143,6 +146,8 @@ class Writer:
                     letters = {t.text for t in node.sub.tokens if t.kind == "let"}
                     if letters & set(scope):
                         self.indexed.add(key)
+                        self.ranges.setdefault(key, []).append(
+                            next(binder for binder in reversed(binders) if binder.symbol in letters))
                     if node.sub.exprs is not None:
                         visit_letters_only(node.sub.exprs)
                 if node.sup is not None and node.sup.exprs is not None:
@@ -167,7 +172,10 @@ class Writer:
             elif isinstance(node, _Binder):
                 visit([node.lower, node.upper] if node.kind != "lim" else [node.lower])
                 scope.append(node.symbol)
+                binders.append(node)
+                self.symbols.add(node.symbol)
                 visit(node.body)
+                binders.pop()
                 scope.pop()
             elif isinstance(node, _Relation):
                 visit(node.rhs)
@@ -190,6 +198,15 @@ class Writer:
         if clash:
             raise _Refused(0, len(self.source), f"`{clash[0]}` is stated a function in functions= and also stands as "
                                                 f"a variable")
+
+    def fresh_symbol(self, node: _Node, preferred: str) -> str:
+        """A letter no name of the formula and no binder around takes, to
+        bind an index the formula does not write; the first of
+        ``preferred`` that is free, else any ASCII letter."""
+        for letter in preferred + "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ":
+            if letter not in self.taken and letter not in self.scope:
+                return letter
+        raise _Refused(node.start, node.end, "a formula taking every letter, which leaves none to index with")
 
     # -- writing
 
