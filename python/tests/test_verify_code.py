@@ -8,6 +8,7 @@ import hashlib
 import math
 import re
 import textwrap
+from fractions import Fraction
 
 import pytest
 import conftest
@@ -184,6 +185,127 @@ def test_code_with_branches_is_proven_cell_by_cell_and_a_slip_diverges_in_its_br
     assert [text for text in result.assumptions if text.startswith("CONDITION")] == [
         "CONDITION: x ≠ 0 where x ≥ 0, y ≥ 0, x - y ≥ 0", "CONDITION: y ≠ 0 where x ≥ 0, y ≥ 0, x - y < 0",
         "CONDITION: x ≠ 0 where x ≥ 0, y < 0, x + y ≥ 0", "CONDITION: y ≠ 0 where x < 0, y ≥ 0, x + y > 0"]
+
+
+# ---- A schedule of rows, clip and edges: every cell and every edge is tried.
+
+# 10 % to 10,000, 20 % to 40,000, 30 % above.
+TAX = (r"\begin{cases} 0.1 x & \text{if } x \le 10000 \\ 1000 + 0.2 (x - 10000) & \text{if } x \le 40000 \\ "
+       r"7000 + 0.3 (x - 40000) & \text{otherwise} \end{cases}")
+TAX_READINGS = ["CASES", "IMPLICIT_PRODUCT"]
+
+
+def tax(x):
+    """The schedule, exactly, as the paper writes it."""
+    x = Fraction(x)
+    if x <= 10000:
+        return Fraction(1, 10) * x
+    if x <= 40000:
+        return 1000 + Fraction(2, 10) * (x - 10000)
+    return 7000 + Fraction(3, 10) * (x - 40000)
+
+
+ELIF = code("""
+    def tax(x):
+        if x <= 10000:
+            return 0.1 * x
+        elif x <= 40000:
+            return 1000 + 0.2 * (x - 10000)
+        else:
+            return 7000 + 0.3 * (x - 40000)
+    """)
+NESTED = code("""
+    def tax(x):
+        if x <= 40000:
+            if x <= 10000:
+                return 0.1 * x
+            return 1000 + 0.2 * (x - 10000)
+        return 7000 + 0.3 * (x - 40000)
+    """)
+FROM_THE_TOP = code("""
+    def tax(x):
+        if x > 40000:
+            return 7000 + 0.3 * (x - 40000)
+        if x > 10000:
+            return 1000 + 0.2 * (x - 10000)
+        return 0.1 * x
+    """)
+
+CLIP = r"\begin{cases} -4 & x < -4 \\ x & -4 \le x \le 0 \\ 0 & x > 0 \end{cases}"
+CLIP_CLOSED = r"\begin{cases} -4 & x \le -4 \\ x & -4 < x < 0 \\ 0 & x \ge 0 \end{cases}"
+
+
+def clip(x):
+    return min(max(Fraction(x), -4), 0)
+
+
+STEP = r"\begin{cases} 1 & x < 0 \\ 2 & \text{otherwise} \end{cases}"
+
+
+def step(x):
+    return 1 if x < 0 else 2
+
+
+# (why, theory, readings, the paper's value exactly, code): each proven.
+PROVEN = [
+    ("if/elif/else", TAX, TAX_READINGS, ELIF),
+    ("nested ifs", TAX, TAX_READINGS, NESTED),
+    ("the rows from the top", TAX, TAX_READINGS, FROM_THE_TOP),
+    ("< at an edge where the rows meet", TAX, TAX_READINGS, ELIF.replace("x <= 10000", "x < 10000")),
+    ("clip", CLIP, ["CASES"], "def f(x):\n    return min(max(x, -4), 0)\n"),
+    ("clip, ≤ and ≥ edges", CLIP_CLOSED, ["CASES"], "def f(x):\n    return min(max(x, -4), 0)\n"),
+]
+
+# (why, theory, readings, the paper's value, code with a slip, where the
+# witness must lie): each DIVERGED.
+SLIPS = [
+    ("the first row", TAX, TAX_READINGS, tax, ELIF.replace("0.1 * x", "0.15 * x"), lambda x: x <= 10000),
+    ("the middle row", TAX, TAX_READINGS, tax, ELIF.replace("1000 + 0.2", "1000 + 0.25"),
+     lambda x: 10000 < x <= 40000),
+    ("the last row", TAX, TAX_READINGS, tax, ELIF.replace("7000 + 0.3", "7000 + 0.35"), lambda x: x > 40000),
+    ("the last row, nested", TAX, TAX_READINGS, tax, NESTED.replace("7000 + 0.3", "7000 + 0.35"),
+     lambda x: x > 40000),
+    ("a rate of the middle row, nested", TAX, TAX_READINGS, tax, NESTED.replace("0.2 * (x", "0.02 * (x"),
+     lambda x: 10000 < x <= 40000),
+    ("x <= 0 for x < 0", STEP, ["CASES"], step, "def f(x):\n    if x <= 0:\n        return 1\n    return 2\n",
+     lambda x: x == 0),
+    ("clip's upper bound", CLIP, ["CASES"], clip, "def f(x):\n    return min(max(x, -4), 1)\n", lambda x: 0 < x),
+    ("clip's lower bound", CLIP_CLOSED, ["CASES"], clip, "def f(x):\n    return min(max(x, -5), 0)\n",
+     lambda x: x < -4),
+]
+
+
+def run_on(source, point):
+    """The user's own function at the witness's point, as a test runs it."""
+    space = {}
+    exec(source, space)  # the test's own replay of the code; the library never runs it
+    function = next(value for name, value in space.items() if callable(value) and not name.startswith("__"))
+    return function(**point)
+
+
+def within_witness(written, value):
+    if "exact" in written:
+        return Fraction(written["exact"]) == Fraction(value)
+    return written["lower"] <= value <= written["upper"]
+
+
+@pytest.mark.parametrize("why, theory, readings, source", PROVEN, ids=[case[0] for case in PROVEN])
+def test_a_schedule_of_three_rows_is_proven_against_the_code_that_writes_it(ctx, why, theory, readings, source):
+    result = ctx.verify_code(theory, source, readings=readings)
+    assert result.proven_equal, (why, result.status, result.diagnostics)
+
+
+@pytest.mark.parametrize("why, theory, readings, paper, source, where", SLIPS, ids=[case[0] for case in SLIPS])
+def test_a_slip_in_any_row_or_at_an_edge_diverges_where_it_shows(ctx, why, theory, readings, paper, source, where):
+    result = ctx.verify_code(theory, source, readings=readings)
+    assert result.status is quorlin.Status.DIVERGED, (why, result.diagnostics)
+    witness = result.evidence[-1]
+    point = witness["point"]
+    assert where(point["x"]), (why, point)
+    # The witness holds for what each side wrote: the paper's value exactly,
+    # the code's as it runs on the printed point.
+    assert within_witness(witness["theory_value"], paper(point["x"])), (why, witness)
+    assert within_witness(witness["implementation_value"], run_on(source, point)), (why, witness)
 
 
 def test_the_stable_sigmoid_and_softplus_are_the_relations_docs_expressions_md_names(ctx):

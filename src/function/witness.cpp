@@ -12,6 +12,7 @@
 
 #include "function/draw.h"
 #include "error/error.h"
+#include "function/edges.h"
 #include "function/enclosure.h"
 #include "function/evaluate.h"
 #include "function/function.h"
@@ -193,6 +194,57 @@ class WitnessPoints final : public PointValues {
     extents_.assign(ordinals[static_cast<int>(NameKind::Sequence)], 0);
   }
 
+  // The points past kMostPoints that put the variables in each cell of the
+  // pair's branches and on each edge (edges.h), once planned.
+  std::size_t cell_points() const { return cell_points_.size(); }
+
+  // Each variable with edges takes each of its cell values with the others'
+  // in turn, or, where that makes more than kMostCellPoints points, each
+  // variable alone takes its values.
+  void plan_cell_points(const json::Value& theory, const json::Value& implementation) {
+    cell_points_.clear();
+    Edges edges;
+    collect_edges(theory, edges);
+    collect_edges(implementation, edges);
+    // The edges of the names that take one value, merged.
+    std::map<std::size_t, std::vector<double>> by_ordinal;
+    for (const auto& [name, noted] : edges) {
+      const auto found = bindings_.find(name);
+      if (found == bindings_.end() || found->second.kind != NameKind::Variable) continue;
+      std::vector<double>& merged = by_ordinal[found->second.ordinal];
+      merged.insert(merged.end(), noted.begin(), noted.end());
+    }
+    std::vector<std::pair<std::size_t, std::vector<double>>> choices;
+    std::size_t product = 1;
+    for (auto& [ordinal, merged] : by_ordinal) {
+      std::sort(merged.begin(), merged.end());
+      merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+      std::vector<double> values = cell_values(merged);
+      if (values.empty()) continue;
+      product = std::min(product * values.size(), kMostCellPoints + 1);
+      choices.emplace_back(ordinal, std::move(values));
+    }
+    if (choices.empty()) return;
+    if (product <= kMostCellPoints) {
+      for (std::size_t k = 0; k < product; ++k) {
+        std::vector<std::pair<std::size_t, double>> point;
+        std::size_t rest = k;
+        for (const auto& [ordinal, values] : choices) {
+          point.emplace_back(ordinal, values[rest % values.size()]);
+          rest /= values.size();
+        }
+        cell_points_.push_back(std::move(point));
+      }
+      return;
+    }
+    for (const auto& [ordinal, values] : choices) {
+      for (const double value : values) {
+        if (cell_points_.size() == kMostCellPoints) return;
+        cell_points_.push_back({{ordinal, value}});
+      }
+    }
+  }
+
   bool reads_no_name() const { return bindings_.empty(); }
 
   // Moves to the n-th point.
@@ -201,6 +253,16 @@ class WitnessPoints final : public PointValues {
     arbitrary_.move_to(n);
     std::fill(extents_.begin(), extents_.end(), 0);
     values_.resize(variables_);
+    if (n >= kMostPoints) {
+      // A cell point: the first points' values, the variables with edges
+      // set to the cell's.
+      const std::size_t cell = n - kMostPoints;
+      move_to(cell % kFirstPoints);
+      point_ = n;
+      arbitrary_.move_to(n);
+      for (const auto& [ordinal, value] : cell_points_[cell]) values_[ordinal] = value;
+      return;
+    }
     if (n < kFirstPoints) {
       double next = kPoints[n].first;
       for (double& value : values_) {
@@ -289,6 +351,8 @@ class WitnessPoints final : public PointValues {
     return json::Number::from_double(odd_sixteenth(draw(point_, ordinal, kSequenceLength + index)));
   }
 
+  // For each cell point, the variables (by ordinal) it sets and their values.
+  std::vector<std::vector<std::pair<std::size_t, double>>> cell_points_;
   ArbitraryValues arbitrary_;
   std::map<std::string, NameBinding, std::less<>> bindings_;
   std::size_t variables_ = 0;
@@ -326,6 +390,11 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
   // stops at the first that does.
   const bool every_point = points_to_evaluate >= kPointsToEvaluate && (evaluation::holds_branches(theory) ||
                                                                        evaluation::holds_branches(implementation));
+  const auto found = [&](PointComparison& comparison) {
+    search.end = SearchEnd::Witness;
+    search.witness = witness_record(std::move(*comparison.difference), points.written(), points.arbitrary());
+    search.functions_given = points.arbitrary().functions_given();
+  };
   for (std::size_t n = 0; n < kMostPoints; ++n) {
     if (allowance.spent()) {
       spent = true;
@@ -334,9 +403,7 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
     points.move_to(n);
     PointComparison comparison = compare_at_point(theory, implementation, points, allowance);
     if (comparison.difference) {
-      search.end = SearchEnd::Witness;
-      search.witness = witness_record(std::move(*comparison.difference), points.written(), points.arbitrary());
-      search.functions_given = points.arbitrary().functions_given();
+      found(comparison);
       return search;
     }
     if (comparison.evaluated) {
@@ -361,6 +428,19 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
     if (points.reads_no_name() && !points.arbitrary().any_given()) break;
   }
   search.end = spent ? SearchEnd::Spent : evaluated > 0 ? SearchEnd::Agreed : SearchEnd::NotEvaluated;
+  // A pair holding a branch is then tried in each cell its branches make
+  // and on each edge (edges.h); these points can only find a witness: how
+  // the search ended otherwise is told by the points before.
+  if (every_point && !spent) points.plan_cell_points(theory, implementation);
+  for (std::size_t cell = 0; every_point && !spent && cell < points.cell_points(); ++cell) {
+    if (allowance.spent()) break;
+    points.move_to(kMostPoints + cell);
+    PointComparison comparison = compare_at_point(theory, implementation, points, allowance);
+    if (comparison.difference) {
+      found(comparison);
+      break;
+    }
+  }
   return search;
 }
 
