@@ -784,7 +784,8 @@ class Context:
     def _with_caller_parts(self, result: "Result", *, assumptions: Iterable[str] = (),
                            reconstruction: Any = None, unresolved_reason: Optional[str] = None,
                            floating_point: Optional[Mapping[str, Any]] = None,
-                           arbitrary_functions: Iterable[str] = ()) -> "Result":
+                           arbitrary_functions: Iterable[str] = (),
+                           function_parameters: Iterable[str] = ()) -> "Result":
         """A new Result: ``result`` with what a front end of this package
         adds to it (qz_result_with_caller_parts), so that the library writes
         the additions on every road, the certificate and the audit bundle
@@ -796,8 +797,10 @@ class Context:
         {"ranges", "refusal"}) makes its error the bound of the code's
         rounding error over the ranges; ``arbitrary_functions`` names the
         functions the witness search gives values, which may raise an
-        UNRESOLVED verdict to DIVERGED. ``result`` is left open and
-        unchanged; the caller closes it."""
+        UNRESOLVED verdict to DIVERGED; ``function_parameters`` names those
+        the code receives as parameters, taken arbitrary where both sides
+        call them. ``result`` is left open and unchanged; the caller closes
+        it."""
         if not isinstance(result, Result):
             raise TypeError(f"result must be a quorlin.Result, not {type(result).__name__}")
         texts = None if isinstance(assumptions, (str, bytes)) else list(assumptions)
@@ -817,6 +820,9 @@ class Context:
         arbitrary = _arbitrary_names(arbitrary_functions)
         if arbitrary:
             parts["arbitrary_functions"] = arbitrary
+        parameters = list(function_parameters)
+        if parameters:
+            parts["function_parameters"] = parameters
         data = _json_argument(parts, "caller parts")
 
         def add(handle: int) -> "Result":

@@ -22,10 +22,10 @@ __init__ attaches its :func:`verify_code` to ``Context.verify_code``
 
 from __future__ import annotations
 
-from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, Union
 
-from ._api import EXTRACTED, Context, Result, _arbitrary_names, _renamed
-from ._extract import extract
+from ._api import EXTRACTED, Context, Result, _arbitrary_names, _renamed, _renaming_assumption
+from ._extract import Extraction, extract
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
@@ -205,6 +205,7 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
     box = checked_ranges(ranges)
     extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True)
     placed = _renamed(extraction.ir, rename) if rename else extraction.ir
+    placed = _calls_renamed(placed, renamed_calls(extraction, rename))
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
     opaque = [d for d in extraction.decisions if d.rule == OPAQUE_FUNCTION]
@@ -213,6 +214,51 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
     if refusal is not None:
         return {"ranges": box, "refusal": refusal}
     return {"ranges": box, "implementation": placed}
+
+
+def renamed_calls(extraction: Extraction, rename: Optional[Mapping[str, str]]) -> Dict[str, str]:
+    """The entries of ``rename`` that pair a function the code receives as
+    a parameter with the paper's function of another name."""
+    if not isinstance(rename, Mapping):
+        return {}
+    parameters = function_parameters(extraction)
+    return {old: new for old, new in rename.items() if old in parameters and isinstance(new, str)}
+
+
+def _calls_renamed(value: Any, calls: Mapping[str, str]) -> Any:
+    """A copy of the JSON value with the "name" of each FunctionCall that
+    ``calls`` maps replaced by its image."""
+    if not calls:
+        return value
+    if isinstance(value, dict):
+        copy = {key: _calls_renamed(member, calls) for key, member in value.items()}
+        name = value.get("name")
+        if value.get("op") == "FunctionCall" and isinstance(name, str) and name in calls:
+            copy["name"] = calls[name]
+        return copy
+    if isinstance(value, list):
+        return [_calls_renamed(element, calls) for element in value]
+    return value
+
+
+def function_parameters(extraction: Extraction) -> List[str]:
+    """The parameters of the code that it calls as functions (``f`` in
+    ``def newton(f, fprime, x)``): the code works for any function passed,
+    so the witness search gives them values as it does the functions named
+    in ``arbitrary=``, where the paper calls a function of the same name;
+    each witness that rests on one says "ARBITRARY_FUNCTION: f is a
+    parameter of the code"."""
+    called: Set[str] = set()
+    stack: List[Any] = [extraction.ir]
+    while stack:
+        value = stack.pop()
+        if isinstance(value, dict):
+            if value.get("op") == "FunctionCall" and isinstance(value.get("name"), str):
+                called.add(value["name"])
+            stack.extend(value.values())
+        elif isinstance(value, list):
+            stack.extend(value)
+    return [name for name in extraction.parameters if name in called]
 
 
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
@@ -228,11 +274,22 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
                                         rename=rename, ctx=ctx)
     read = _theory(theory, readings, stated, ctx)
+    # A function parameter that rename= pairs with the paper's function of
+    # another name is renamed in the calls; the other names as free names.
+    calls = renamed_calls(extraction, rename)
+    names = {old: new for old, new in rename.items() if old not in calls} if calls and rename else rename
     try:
-        compared, added = ctx._compare(read, extraction.ir, rename)
+        compared, added = ctx._compare(read, _calls_renamed(extraction.ir, calls), (names or None) if calls else rename)
     finally:
         if read is not theory:
             read.close()
+    renaming = _renaming_assumption(rename) if calls and rename else None
+    if renaming is not None:
+        # The renaming as the caller stated it, the calls' pairs with the rest.
+        if names and _renaming_assumption(names) is not None:
+            added[0] = renaming
+        else:
+            added.insert(0, renaming)
     try:
         side = compared.implementation
         theory_side = compared.theory
@@ -252,7 +309,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         if reconstruct is not None:
             # The code's names renamed as the implementation's were; the
             # theory set after, so that no renaming touches it.
-            request: Dict[str, Any] = _renamed(reconstruct, rename) if rename else reconstruct
+            request: Dict[str, Any] = _calls_renamed(_renamed(reconstruct, rename) if rename else reconstruct, calls)
             request["request"]["original_theory"] = theory_ir
             record = ctx.kernel(request)["result"]
             # The request states the decisions it rests on as their texts,
@@ -261,6 +318,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             if assumption is not None:
                 added.append(assumption)
         return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
-                                      floating_point=floating, arbitrary_functions=taken)
+                                      floating_point=floating, arbitrary_functions=taken,
+                                      function_parameters=[calls.get(name, name)
+                                                           for name in function_parameters(extraction)])
     finally:
         compared.close()

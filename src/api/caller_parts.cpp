@@ -22,8 +22,9 @@ constexpr std::string_view kReconstructionMember = "reconstruction";
 constexpr std::string_view kUnresolvedReasonMember = "unresolved_reason";
 constexpr std::string_view kFloatingPointMember = "floating_point";
 constexpr std::string_view kArbitraryFunctionsMember = "arbitrary_functions";
-constexpr std::string_view kMembers[] = {kAssumptionsMember, kReconstructionMember, kUnresolvedReasonMember,
-                                         kFloatingPointMember, kArbitraryFunctionsMember};
+constexpr std::string_view kFunctionParametersMember = "function_parameters";
+constexpr std::string_view kMembers[] = {kAssumptionsMember,   kReconstructionMember,     kUnresolvedReasonMember,
+                                         kFloatingPointMember, kArbitraryFunctionsMember, kFunctionParametersMember};
 constexpr std::string_view kRangesMember = "ranges";
 constexpr std::string_view kImplementationMember = "implementation";
 constexpr std::string_view kRefusalMember = "refusal";
@@ -124,7 +125,7 @@ VerificationResult with_caller_parts(const VerificationResult& result, CallerPar
   }
   // The comparison's verdict first, so that a reason given with it lowers
   // what the values found.
-  VerificationResult out = with_arbitrary_functions(result, parts.arbitrary_functions);
+  VerificationResult out = with_arbitrary_functions(result, parts.arbitrary_functions, parts.function_parameters);
   out.assumptions.insert(out.assumptions.end(), std::make_move_iterator(parts.assumptions.begin()),
                          std::make_move_iterator(parts.assumptions.end()));
   if (parts.reconstruction) out.reconstruction = std::move(parts.reconstruction);
@@ -161,6 +162,7 @@ RecordSchema<api::CallerParts> Codec<api::CallerParts>::describe() {
       optional_omittable(api::kUnresolvedReasonMember, &P::unresolved_reason),
       optional_omittable(api::kFloatingPointMember, &P::floating_point),
       defaulted(api::kArbitraryFunctionsMember, &P::arbitrary_functions),
+      defaulted(api::kFunctionParametersMember, &P::function_parameters),
   }};
 }
 

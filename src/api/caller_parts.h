@@ -54,6 +54,9 @@ struct CallerParts {
   // search run again on a result the comparison left UNRESOLVED, applied
   // before the other parts (with_arbitrary_functions).
   std::vector<std::string> arbitrary_functions;
+  // The functions the code receives as parameters and calls: taken
+  // arbitrary as those are, each assumption saying it is a parameter.
+  std::vector<std::string> function_parameters;
 };
 
 // The deepest reconstruction record a result may carry. The record stands
