@@ -79,6 +79,7 @@ std::optional<Line> line_of(Atoms& atoms, Budget& budget, const Fraction& value)
       break;
     }
   }
+  line.terms = q.length();
   Rational scale = least_monomial_coefficient(atoms, budget, q);
   line.sign = scale.sign() * denominator.sign();
   fmpq_inv(scale.get(), scale.get());
@@ -113,6 +114,11 @@ Signs Cell::signs_on(const Line& line) const {
     signs &= derived;
   }
   return signs;
+}
+
+bool Cell::has_line_of(std::size_t terms) const {
+  return std::any_of(facts_.begin(), facts_.end(),
+                     [&](const SignFact& fact) { return fact.line && fact.line->terms == terms; });
 }
 
 Signs Cell::signs_of(const std::string& key) const {

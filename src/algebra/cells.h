@@ -54,6 +54,8 @@ struct Line {
   std::string base;
   Rational offset;
   int sign = 1;
+  // The terms of q, which values on one base share.
+  std::size_t terms = 0;
 };
 // The value's line, when its denominator is a constant and its numerator
 // reads a variable.
@@ -78,6 +80,9 @@ class Cell {
   // The signs the cell's values on the line's base give q + offset, as far
   // as the differences of the offsets tell (kAnySign if none).
   Signs signs_on(const Line& line) const;
+  // Whether some value the cell was split on has a line of q of `terms`
+  // terms: a value whose q has other terms is on no base the cell knows.
+  bool has_line_of(std::size_t terms) const;
   // The cell with the value of `key` restricted to `signs`.
   Cell with(const std::string& key, const std::string& shown, Signs signs,
             const std::optional<Line>& line = std::nullopt) const;
