@@ -69,15 +69,13 @@ std::optional<Line> line_of(Atoms& atoms, Budget& budget, const Fraction& value)
   const Polynomial& p = value.numerator;
   Line line;
   Polynomial q = p;
-  for (std::size_t term = 0; term < p.length(); ++term) {
-    const std::vector<std::uint64_t> exponents = p.exponents(term);
-    if (std::all_of(exponents.begin(), exponents.end(), [](std::uint64_t e) { return e == 0; })) {
-      line.offset = p.coefficient(term);
-      Rational negated;
-      fmpq_neg(negated.get(), line.offset.get());
-      q = budget.add(p, Polynomial::constant(p.ring(), negated));
-      break;
-    }
+  // The constant, when there is one, is the last term.
+  const std::size_t last = p.length() - 1;
+  if (p.term_degree(last) == 0) {
+    line.offset = p.coefficient(last);
+    Rational negated;
+    fmpq_neg(negated.get(), line.offset.get());
+    q = budget.add(p, Polynomial::constant(p.ring(), negated));
   }
   line.terms = q.length();
   Rational scale = least_monomial_coefficient(atoms, budget, q);

@@ -1,10 +1,8 @@
 #include "algebra/conditions.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "algebra/normal_form.h"
 
@@ -48,10 +46,7 @@ Conditions::Definiteness Conditions::in_cell(const Fraction& value) {
   // Only a value with as many terms reading a variable as one split on may
   // share its line (the constant, when there is one, is the last term).
   std::size_t terms = value.numerator.length();
-  if (terms > 0) {
-    const std::vector<std::uint64_t> last = value.numerator.exponents(terms - 1);
-    if (std::all_of(last.begin(), last.end(), [](std::uint64_t e) { return e == 0; })) --terms;
-  }
+  if (terms > 0 && value.numerator.term_degree(terms - 1) == 0) --terms;
   if (terms > 0 && cell_->has_line_of(terms)) {
     if (const std::optional<Line> line = line_of(atoms_, budget_, value)) {
       signs &= turned(cell_->signs_on(*line), line->sign);
