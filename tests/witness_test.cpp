@@ -441,6 +441,16 @@ TEST(WitnessSearch, BranchesAreProvenCellByCellAndASlipInAnyRowOrAtAnEdgeDiverge
     const json::Value& x = *witness_of(verdict).get("point")->get("x");
     if (!std::isnan(row.at)) EXPECT_EQ(x.as_number().to_double(), row.at) << row.why << "\n" << verdict.text;
   }
+  // An edge in two variables: x < y against x ≤ y differ only where x = y,
+  // which no two names take at the other points.
+  const std::string kY = R"({"op":"FreeVariable","name":"y"})";
+  const Verdict joint = verify(if_then_else(compare("LessThan", kX, kY), constant("1"), constant("2")),
+                               if_then_else(compare("LessEqual", kX, kY), constant("1"), constant("2")));
+  expect_witness_holds(joint, "x < y against x ≤ y");
+  if (joint.status == QZ_STATUS_DIVERGED) {
+    const json::Value& point = *witness_of(joint).get("point");
+    EXPECT_EQ(json::to_compact(*point.get("x")), json::to_compact(*point.get("y"))) << joint.text;
+  }
   // The last row's slip shows only above the greatest edge.
   const Verdict last = verify(paper.chained(), rows[2].chained());
   ASSERT_EQ(last.status, QZ_STATUS_DIVERGED) << last.text;

@@ -269,6 +269,8 @@ SLIPS = [
      lambda x: 10000 < x <= 40000),
     ("x <= 0 for x < 0", STEP, ["CASES"], step, "def f(x):\n    if x <= 0:\n        return 1\n    return 2\n",
      lambda x: x == 0),
+    ("x <= y for x < y", r"\begin{cases} 1 & x < y \\ 2 & \text{otherwise} \end{cases}", ["CASES"],
+     lambda x, y: 1 if x < y else 2, "def f(x, y):\n    return 1 if x <= y else 2\n", lambda x, y: x == y),
     ("clip's upper bound", CLIP, ["CASES"], clip, "def f(x):\n    return min(max(x, -4), 1)\n", lambda x: 0 < x),
     ("clip's lower bound", CLIP_CLOSED, ["CASES"], clip, "def f(x):\n    return min(max(x, -5), 0)\n",
      lambda x: x < -4),
@@ -301,10 +303,10 @@ def test_a_slip_in_any_row_or_at_an_edge_diverges_where_it_shows(ctx, why, theor
     assert result.status is quorlin.Status.DIVERGED, (why, result.diagnostics)
     witness = result.evidence[-1]
     point = witness["point"]
-    assert where(point["x"]), (why, point)
+    assert where(**point), (why, point)
     # The witness holds for what each side wrote: the paper's value exactly,
     # the code's as it runs on the printed point.
-    assert within_witness(witness["theory_value"], paper(point["x"])), (why, witness)
+    assert within_witness(witness["theory_value"], paper(**point)), (why, witness)
     assert within_witness(witness["implementation_value"], run_on(source, point)), (why, witness)
 
 

@@ -18,11 +18,7 @@ namespace {
 namespace member = ir::member;
 using evaluation::Operation;
 
-// a_1·x_1 + ... + k, its coefficients by name (none 0).
-struct Linear {
-  std::map<std::string, double, std::less<>> coefficients;
-  double constant = 0;
-};
+using Linear = LinearForm;
 // The linear forms a value may take; none when some form is not linear, or
 // there would be more than kMostLinearForms.
 using Forms = std::optional<std::vector<Linear>>;
@@ -183,12 +179,18 @@ Forms forms_of(const json::Value& value) {
 void note_edges(const Forms& forms, Edges& edges) {
   if (!forms) return;
   for (const Linear& form : *forms) {
+    if (form.coefficients.size() > 1 && edges.joint.size() < kMostJointEdges &&
+        std::none_of(edges.joint.begin(), edges.joint.end(), [&](const Linear& noted) {
+          return noted.coefficients == form.coefficients && noted.constant == form.constant;
+        })) {
+      edges.joint.push_back(form);
+    }
     if (form.coefficients.size() != 1) continue;
     const auto& [name, coefficient] = *form.coefficients.begin();
     // + 0 writes the edge 0 as 0, never -0.
     const double edge = -form.constant / coefficient + 0.0;
     if (!std::isfinite(edge)) continue;
-    std::vector<double>& noted = edges[name];
+    std::vector<double>& noted = edges.of_variable[name];
     // An edge -k/a that a double does not hold exactly is met from the
     // doubles on either side of it.
     if (std::fma(edge, coefficient, form.constant) == 0) {
@@ -233,7 +235,7 @@ void walk(const json::Value& value, Edges& edges) {
 
 void collect_edges(const json::Value& side, Edges& edges) {
   walk(side, edges);
-  for (auto& [name, noted] : edges) {
+  for (auto& [name, noted] : edges.of_variable) {
     std::sort(noted.begin(), noted.end());
     noted.erase(std::unique(noted.begin(), noted.end()), noted.end());
   }

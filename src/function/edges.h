@@ -10,6 +10,10 @@
 // 0) changes at x = -4 and at x = 0), sums, differences, negations and
 // products and quotients by constants as they combine those.
 //
+// A value linear in several variables changes at the points where it is 0
+// (x = y for x < y): those are met with all variables but one at the values
+// they take at the first points, the last in name order solved for.
+//
 // A variable with edges e_1 < ... < e_m takes, at the cell points, each edge
 // exactly (where -k/a is exact as a double, else the doubles on either side
 // of it), a value inside each cell between two edges (their midpoint), and
@@ -31,9 +35,25 @@ namespace quorlin::function {
 inline constexpr std::size_t kMostLinearForms = 16;
 inline constexpr std::size_t kMostCellPoints = 64;
 
-// For each variable that some branch of `side` changes at, its edges,
-// ascending and each once.
-using Edges = std::map<std::string, std::vector<double>, std::less<>>;
+// a_1·x_1 + ... + k, its coefficients by name (none 0).
+struct LinearForm {
+  std::map<std::string, double, std::less<>> coefficients;
+  double constant = 0;
+};
+
+// The most edges in several variables kept.
+inline constexpr std::size_t kMostJointEdges = 16;
+
+struct Edges {
+  // For each variable that some branch changes at, reading it alone, its
+  // edges, ascending and each once.
+  std::map<std::string, std::vector<double>, std::less<>> of_variable;
+  // The values that read several variables where a branch changes when they
+  // are 0 (x - y for x < y), at most kMostJointEdges of them: the search
+  // meets each by solving for one variable with the others at the first
+  // points' values.
+  std::vector<LinearForm> joint;
+};
 void collect_edges(const json::Value& side, Edges& edges);
 
 // The values a variable with `edges` takes at the cell points, ascending.

@@ -208,7 +208,7 @@ class WitnessPoints final : public PointValues {
     collect_edges(implementation, edges);
     // The edges of the names that take one value, merged.
     std::map<std::size_t, std::vector<double>> by_ordinal;
-    for (const auto& [name, noted] : edges) {
+    for (const auto& [name, noted] : edges.of_variable) {
       const auto found = bindings_.find(name);
       if (found == bindings_.end() || found->second.kind != NameKind::Variable) continue;
       std::vector<double>& merged = by_ordinal[found->second.ordinal];
@@ -224,24 +224,48 @@ class WitnessPoints final : public PointValues {
       product = std::min(product * values.size(), kMostCellPoints + 1);
       choices.emplace_back(ordinal, std::move(values));
     }
-    if (choices.empty()) return;
-    if (product <= kMostCellPoints) {
+    if (!choices.empty() && product <= kMostCellPoints) {
       for (std::size_t k = 0; k < product; ++k) {
-        std::vector<std::pair<std::size_t, double>> point;
+        CellPoint point{k % kFirstPoints, {}};
         std::size_t rest = k;
         for (const auto& [ordinal, values] : choices) {
-          point.emplace_back(ordinal, values[rest % values.size()]);
+          point.values.emplace_back(ordinal, values[rest % values.size()]);
           rest /= values.size();
         }
         cell_points_.push_back(std::move(point));
       }
-      return;
-    }
-    for (const auto& [ordinal, values] : choices) {
-      for (const double value : values) {
-        if (cell_points_.size() == kMostCellPoints) return;
-        cell_points_.push_back({{ordinal, value}});
+    } else {
+      for (const auto& [ordinal, values] : choices) {
+        for (const double value : values) {
+          if (cell_points_.size() == kMostCellPoints) break;
+          cell_points_.push_back({cell_points_.size() % kFirstPoints, {{ordinal, value}}});
+        }
       }
+    }
+    for (const LinearForm& form : edges.joint) plan_joint_edge(form);
+  }
+
+  // The points where a value linear in several variables is 0: at each of
+  // the first points, the last variable (by ordinal) solved for with the
+  // others at that point's values.
+  void plan_joint_edge(const LinearForm& form) {
+    std::map<std::size_t, double> by_ordinal;
+    for (const auto& [name, coefficient] : form.coefficients) {
+      const auto found = bindings_.find(name);
+      if (found == bindings_.end() || found->second.kind != NameKind::Variable) return;
+      by_ordinal[found->second.ordinal] += coefficient;
+    }
+    std::erase_if(by_ordinal, [](const auto& entry) { return entry.second == 0; });
+    if (by_ordinal.size() < 2) return;
+    const auto [solved, coefficient] = *by_ordinal.rbegin();
+    for (std::size_t base = 0; base < kFirstPoints; ++base) {
+      double rest = form.constant;
+      for (const auto& [ordinal, a] : by_ordinal) {
+        if (ordinal != solved) rest += a * (kPoints[base].first + static_cast<double>(ordinal) * kPoints[base].step);
+      }
+      // + 0 writes 0 as 0, never -0.
+      const double value = -rest / coefficient + 0.0;
+      if (std::isfinite(value)) cell_points_.push_back({base, {{solved, value}}});
     }
   }
 
@@ -256,11 +280,11 @@ class WitnessPoints final : public PointValues {
     if (n >= kMostPoints) {
       // A cell point: the first points' values, the variables with edges
       // set to the cell's.
-      const std::size_t cell = n - kMostPoints;
-      move_to(cell % kFirstPoints);
+      const CellPoint& cell = cell_points_[n - kMostPoints];
+      move_to(cell.base);
       point_ = n;
       arbitrary_.move_to(n);
-      for (const auto& [ordinal, value] : cell_points_[cell]) values_[ordinal] = value;
+      for (const auto& [ordinal, value] : cell.values) values_[ordinal] = value;
       return;
     }
     if (n < kFirstPoints) {
@@ -351,8 +375,13 @@ class WitnessPoints final : public PointValues {
     return json::Number::from_double(odd_sixteenth(draw(point_, ordinal, kSequenceLength + index)));
   }
 
-  // For each cell point, the variables (by ordinal) it sets and their values.
-  std::vector<std::vector<std::pair<std::size_t, double>>> cell_points_;
+  // A cell point: the first point it starts from, and the variables (by
+  // ordinal) it sets and their values.
+  struct CellPoint {
+    std::size_t base;
+    std::vector<std::pair<std::size_t, double>> values;
+  };
+  std::vector<CellPoint> cell_points_;
   ArbitraryValues arbitrary_;
   std::map<std::string, NameBinding, std::less<>> bindings_;
   std::size_t variables_ = 0;
