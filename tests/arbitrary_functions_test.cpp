@@ -260,5 +260,56 @@ TEST_F(ArbitraryFunctions, NamesThatCannotBeTakenArbitraryAreRefused) {
   EXPECT_EQ(take(qz_result_to_json(same.get())), take(qz_result_to_json(result.get())));
 }
 
+// Functions the code receives as parameters ("function_parameters"): taken
+// arbitrary where both sides call them, the assumption saying they are
+// parameters; a name the caller took arbitrary keeps the caller's words; a
+// parameter one side does not call, or of a meaning of its own, is passed
+// over without a refusal.
+TEST_F(ArbitraryFunctions, FunctionParametersAreArbitraryWhereBothSidesCallThem) {
+  const std::string parameter =
+      "ARBITRARY_FUNCTION: f is a parameter of the code; the witness holds for any f with the values its "
+      "function_values lists";
+  const std::string taken =
+      "ARBITRARY_FUNCTION: f taken arbitrary; the witness holds for any f with the values its function_values lists";
+  struct Case {
+    const char* implementation;
+    const char* parts;
+    QZ_Status status;
+    std::string assumption;
+  };
+  const Case cases[] = {
+      {kMidpointOffByOne, R"({"function_parameters":["f"]})", QZ_STATUS_DIVERGED, parameter},
+      {kMidpointOffByOne, R"({"function_parameters":["f"],"arbitrary_functions":["f"]})", QZ_STATUS_DIVERGED, taken},
+      // g is the implementation's alone: no values tell it from the paper's f.
+      {R"(tex:\sum_{i=1}^{n} \frac{b-a}{n}·g(a + (i+\frac{1}{2})·\frac{b-a}{n}))",
+       R"({"function_parameters":["g"]})", QZ_STATUS_UNRESOLVED, ""},
+      {kMidpointOffByOne, R"({"function_parameters":["factorial", "h", ""]})", QZ_STATUS_UNRESOLVED, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.implementation) + " " + c.parts);
+    testing::Result result = verify(kMidpoint, c.implementation);
+    ASSERT_EQ(qz_result_status(result.get()), QZ_STATUS_UNRESOLVED);
+    testing::Result raised = with_parts(result.get(), c.parts);
+    ASSERT_TRUE(raised) << testing::last_error(context_.get());
+    EXPECT_EQ(qz_result_status(raised.get()), c.status);
+    const json::Value written = json::parse(take(qz_result_to_json(raised.get())));
+    const json::Array& assumptions = written.get("assumptions")->as_array();
+    if (c.assumption.empty()) {
+      EXPECT_TRUE(assumptions.empty()) << json::to_compact(written);
+      // Nothing was given values: the result is the comparison's.
+      EXPECT_EQ(take(qz_result_to_json(raised.get())), take(qz_result_to_json(result.get())));
+      continue;
+    }
+    ASSERT_EQ(assumptions.size(), 1u);
+    EXPECT_EQ(assumptions.front().as_string(), c.assumption);
+    EXPECT_FALSE(written.get("evidence")->as_array().back().get("function_values")->as_array().empty());
+  }
+  // A proof stands as it was.
+  testing::Result proven = verify(kMidpoint, kMidpoint);
+  testing::Result same = with_parts(proven.get(), R"({"function_parameters":["f"]})");
+  ASSERT_TRUE(same);
+  EXPECT_EQ(take(qz_result_to_json(same.get())), take(qz_result_to_json(proven.get())));
+}
+
 }  // namespace
 }  // namespace quorlin

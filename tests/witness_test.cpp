@@ -127,6 +127,15 @@ class ReferenceEvaluation {
       return x ? std::optional<Reference>(-*x) : std::nullopt;
     }
     if (op == "FunctionCall") return function(std::string(*node.find_string("name")), operand(0));
+    if (op == "IfThenElse") {
+      const std::optional<bool> taken = condition(*node.find("condition"));
+      if (!taken) return std::nullopt;
+      return value(*node.find(*taken ? "then" : "else"));
+    }
+    if (op == "Abs") {
+      const std::optional<Reference> x = operand(0);
+      return x ? std::optional<Reference>(abs(*x)) : std::nullopt;
+    }
     const std::optional<Reference> x = operand(0);
     const std::optional<Reference> y = operand(1);
     if (!x || !y) return std::nullopt;
@@ -144,6 +153,37 @@ class ReferenceEvaluation {
     }
     ADD_FAILURE() << "no reference for " << op;
     return std::nullopt;
+  }
+
+  // Whether a branch's condition holds: a comparison, or a connective of
+  // comparisons.
+  std::optional<bool> condition(const json::Value& e) {
+    const json::Object& node = e.as_object();
+    const std::string op(*node.find_string("op"));
+    const json::Array& args = node.find("args")->as_array();
+    if (op == "LogicalAnd" || op == "LogicalOr" || op == "LogicalNot") {
+      std::vector<bool> operands;
+      for (const json::Value& arg : args) {
+        const std::optional<bool> holds = condition(arg);
+        if (!holds) return std::nullopt;
+        operands.push_back(*holds);
+      }
+      if (op == "LogicalNot") return !operands.at(0);
+      const bool all = std::all_of(operands.begin(), operands.end(), [](bool b) { return b; });
+      const bool any = std::any_of(operands.begin(), operands.end(), [](bool b) { return b; });
+      return op == "LogicalAnd" ? all : any;
+    }
+    EXPECT_EQ(op, "Compare");
+    const std::optional<Reference> x = value(args.at(0));
+    const std::optional<Reference> y = value(args.at(1));
+    if (!x || !y) return std::nullopt;
+    const std::string comparison(*node.find_string("comparison"));
+    if (comparison == "LessThan") return *x < *y;
+    if (comparison == "LessEqual") return *x <= *y;
+    if (comparison == "GreaterThan") return *x > *y;
+    if (comparison == "GreaterEqual") return *x >= *y;
+    if (comparison == "Equal") return *x == *y;
+    return *x != *y;
   }
 
  private:
@@ -291,6 +331,146 @@ TEST(WitnessSearch, SumPairsThatAgreeAtEveryPointClaimNothing) {
     EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED) << pair[0] << "\n" << verdict.text;
     EXPECT_EQ(diagnostic_of(verdict), kNoWitness) << pair[0];
   }
+}
+
+// ---- Branches: every cell and every edge ------------------------------------
+
+std::string if_then_else(const std::string& condition, const std::string& then, const std::string& otherwise) {
+  return R"({"op":"IfThenElse","condition":)" + condition + R"(,"then":)" + then + R"(,"else":)" + otherwise + "}";
+}
+std::string compare(const std::string& comparison, const std::string& left, const std::string& right) {
+  return R"({"op":"Compare","comparison":")" + comparison + R"(","args":[)" + left + "," + right + "]}";
+}
+const std::string kX = R"({"op":"FreeVariable","name":"x"})";
+
+// A three-row tax schedule, 25 % to 10,000, 50 % to 40,000 and 75 % above,
+// with the rates and the base amounts of each row given (numbers a double
+// holds, so the rows meet exactly at the edges).
+struct Schedule {
+  std::string rates[3] = {"0.25", "0.5", "0.75"};
+  std::string bases[2] = {"2500", "17500"};
+  std::string first_edge = "LessEqual";
+
+  std::string row(int n) const {
+    if (n == 0) return json_node("Multiply", constant(rates[0]), kX);
+    const std::string above = json_node("Subtract", kX, constant(n == 1 ? "10000" : "40000"));
+    return json_node("Add", constant(bases[n - 1]), json_node("Multiply", constant(rates[n]), above));
+  }
+  // if x ≤ 10000 ... elif x ≤ 40000 ... else ...
+  std::string chained() const {
+    return if_then_else(compare(first_edge, kX, constant("10000")), row(0),
+                        if_then_else(compare("LessEqual", kX, constant("40000")), row(1), row(2)));
+  }
+  // if x ≤ 40000: (if x ≤ 10000 ... else ...) else ...
+  std::string nested() const {
+    return if_then_else(compare("LessEqual", kX, constant("40000")),
+                        if_then_else(compare(first_edge, kX, constant("10000")), row(0), row(1)), row(2));
+  }
+};
+
+TEST(WitnessSearch, BranchesAreProvenCellByCellAndASlipInAnyRowOrAtAnEdgeDiverges) {
+  const Schedule paper;
+  // A schedule with a jump at 10,000, so that the edge is where the rows
+  // differ.
+  Schedule jump;
+  jump.bases[0] = "3000";
+  Schedule jump_strict = jump;
+  jump_strict.first_edge = "LessThan";
+  Schedule rows[3] = {paper, paper, paper};
+  rows[0].rates[0] = "0.375";
+  rows[1].rates[1] = "0.625";
+  rows[2].rates[2] = "0.875";
+  // clip(x, -4, 0) as the paper writes it, -4 if x < -4, x if -4 ≤ x ≤ 0,
+  // else 0; and with ≤ and ≥ edges the other way round.
+  const std::string minus_four = json_node("Subtract", constant("0"), constant("4"));
+  const std::string between = R"({"op":"LogicalAnd","args":[)" + compare("LessEqual", minus_four, kX) + "," +
+                              compare("LessEqual", kX, constant("0")) + "]}";
+  const std::string clip_paper =
+      if_then_else(compare("LessThan", kX, minus_four), minus_four, if_then_else(between, kX, constant("0")));
+  const std::string clip_closed = if_then_else(compare("LessEqual", kX, minus_four), minus_four,
+                                               if_then_else(compare("GreaterEqual", kX, constant("0")),
+                                                            constant("0"), kX));
+  const auto clip_code = [&](const char* upper) {
+    return json_node("Minimum", json_node("Maximum", kX, minus_four), constant(upper));
+  };
+  const auto step = [&](const char* comparison, const std::string& edge) {
+    return if_then_else(compare(comparison, json_node("Multiply", constant("2"), kX), edge), constant("1"),
+                        constant("2"));
+  };
+  constexpr double kAnywhere = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* why;
+    std::string theory;
+    std::string implementation;
+    QZ_Status status;
+    // For a witness, the x it is at (NaN: anywhere the row's slip shows).
+    double at;
+  };
+  const Row table[] = {
+      {"the schedule against its nested ifs", paper.chained(), paper.nested(), QZ_STATUS_ALGEBRAIC_EQUALITY, kAnywhere},
+      {"the nested ifs against the schedule", paper.nested(), paper.chained(), QZ_STATUS_ALGEBRAIC_EQUALITY, kAnywhere},
+      {"a schedule without a jump, < against ≤ at its first edge", paper.chained(), [] {
+         Schedule strict;
+         strict.first_edge = "LessThan";
+         return strict.chained();
+       }(), QZ_STATUS_ALGEBRAIC_EQUALITY, kAnywhere},
+      {"a slip in the first row", paper.chained(), rows[0].chained(), QZ_STATUS_DIVERGED, kAnywhere},
+      {"a slip in the middle row", paper.chained(), rows[1].chained(), QZ_STATUS_DIVERGED, kAnywhere},
+      {"a slip in the last row", paper.chained(), rows[2].chained(), QZ_STATUS_DIVERGED, kAnywhere},
+      {"a slip in the last row, nested", paper.nested(), rows[2].nested(), QZ_STATUS_DIVERGED, kAnywhere},
+      {"< against ≤ where the rows jump", jump.chained(), jump_strict.chained(), QZ_STATUS_DIVERGED, 10000},
+      {"x < 0 against x ≤ 0", if_then_else(compare("LessThan", kX, constant("0")), constant("1"), constant("2")),
+       if_then_else(compare("LessEqual", kX, constant("0")), constant("1"), constant("2")), QZ_STATUS_DIVERGED, 0},
+      {"2x < 5 against 2x ≤ 5, an edge at a fraction", step("LessThan", constant("5")),
+       step("LessEqual", constant("5")), QZ_STATUS_DIVERGED, 2.5},
+      {"clip against min(max(x, -4), 0)", clip_paper, clip_code("0"), QZ_STATUS_ALGEBRAIC_EQUALITY, kAnywhere},
+      {"clip with ≤ and ≥ edges against min(max(x, -4), 0)", clip_closed, clip_code("0"),
+       QZ_STATUS_ALGEBRAIC_EQUALITY, kAnywhere},
+      {"clip against min(max(x, -4), 1)", clip_paper, clip_code("1"), QZ_STATUS_DIVERGED, kAnywhere},
+      {"max(x, 0) against x if x > 0 else 0", json_node("Maximum", kX, constant("0")),
+       if_then_else(compare("GreaterThan", kX, constant("0")), kX, constant("0")), QZ_STATUS_ALGEBRAIC_EQUALITY, kAnywhere},
+  };
+  for (const Row& row : table) {
+    const Verdict verdict = verify(row.theory, row.implementation);
+    if (row.status != QZ_STATUS_DIVERGED) {
+      EXPECT_EQ(verdict.status, row.status) << row.why << "\n" << verdict.text;
+      continue;
+    }
+    expect_witness_holds(verdict, row.why);
+    if (verdict.status != QZ_STATUS_DIVERGED) continue;
+    const json::Value& x = *witness_of(verdict).get("point")->get("x");
+    if (!std::isnan(row.at)) EXPECT_EQ(x.as_number().to_double(), row.at) << row.why << "\n" << verdict.text;
+  }
+  // An edge in two variables: x < y against x ≤ y differ only where x = y,
+  // which no two names take at the other points.
+  const std::string kY = R"({"op":"FreeVariable","name":"y"})";
+  const Verdict joint = verify(if_then_else(compare("LessThan", kX, kY), constant("1"), constant("2")),
+                               if_then_else(compare("LessEqual", kX, kY), constant("1"), constant("2")));
+  expect_witness_holds(joint, "x < y against x ≤ y");
+  if (joint.status == QZ_STATUS_DIVERGED) {
+    const json::Value& point = *witness_of(joint).get("point");
+    EXPECT_EQ(json::to_compact(*point.get("x")), json::to_compact(*point.get("y"))) << joint.text;
+  }
+  // The last row's slip shows only above the greatest edge.
+  const Verdict last = verify(paper.chained(), rows[2].chained());
+  ASSERT_EQ(last.status, QZ_STATUS_DIVERGED) << last.text;
+  EXPECT_GT(witness_of(last).get("point")->get("x")->as_number().to_double(), 40000) << last.text;
+}
+
+TEST(WitnessSearch, AnEdgeNoDoubleHoldsIsMetFromEitherSideAndClaimsNothing) {
+  // 3x < 1 against 3x ≤ 1 differ only at x = 1/3, which no point can be:
+  // the search tries the doubles around it, and calls nothing unequal.
+  const auto step = [&](const char* comparison) {
+    return if_then_else(compare(comparison, json_node("Multiply", constant("3"), kX), constant("1")),
+                        constant("1"), constant("2"));
+  };
+  const Verdict verdict = verify(step("LessThan"), step("LessEqual"));
+  EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED) << verdict.text;
+  EXPECT_EQ(diagnostic_of(verdict), kNoWitness);
+  // The same sides with a slip past the edge diverge there.
+  const std::string slip = if_then_else(compare("LessEqual", json_node("Multiply", constant("3"), kX), constant("1")),
+                                        constant("1"), constant("3"));
+  expect_witness_holds(verify(step("LessThan"), slip), "a slip past an edge at 1/3");
 }
 
 // ---- Points where both sides have a value ----------------------------------

@@ -793,6 +793,7 @@ class Context:
                            reconstruction: Any = None, unresolved_reason: Optional[str] = None,
                            floating_point: Optional[Mapping[str, Any]] = None,
                            arbitrary_functions: Iterable[str] = (),
+                           function_parameters: Iterable[str] = (),
                            code_arguments: Optional[Mapping[str, Any]] = None) -> "Result":
         """A new Result: ``result`` with what a front end of this package
         adds to it (qz_result_with_caller_parts), so that the library writes
@@ -805,10 +806,12 @@ class Context:
         {"ranges", "refusal"}) makes its error the bound of the code's
         rounding error over the ranges; ``arbitrary_functions`` names the
         functions the witness search gives values, which may raise an
-        UNRESOLVED verdict to DIVERGED; ``code_arguments`` (the witness's
-        values as the code takes them, by parameter) becomes the
-        "code_arguments" of the evidence item holding the witness's point.
-        ``result`` is left open and unchanged; the caller closes it."""
+        UNRESOLVED verdict to DIVERGED; ``function_parameters`` names those
+        the code receives as parameters, taken arbitrary where both sides
+        call them; ``code_arguments`` (the witness's values as the code
+        takes them, by parameter) becomes the "code_arguments" of the
+        evidence item holding the witness's point. ``result`` is left open
+        and unchanged; the caller closes it."""
         if not isinstance(result, Result):
             raise TypeError(f"result must be a quorlin.Result, not {type(result).__name__}")
         texts = None if isinstance(assumptions, (str, bytes)) else list(assumptions)
@@ -828,6 +831,9 @@ class Context:
         arbitrary = _arbitrary_names(arbitrary_functions)
         if arbitrary:
             parts["arbitrary_functions"] = arbitrary
+        parameters = list(function_parameters)
+        if parameters:
+            parts["function_parameters"] = parameters
         if code_arguments is not None:
             parts["code_arguments"] = dict(code_arguments)
         data = _json_argument(parts, "caller parts")

@@ -29,7 +29,7 @@ import re
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, TypeVar, Union
 
 from ._api import (_PAIRED_BY_ORDER, EXTRACTED, Context, Formula, FormulaWithAssumptions, Result, Status,
-                   _arbitrary_names, _free_names, _pairs, _renamed)
+                   _arbitrary_names, _free_names, _pairs, _renamed, _renaming_assumption)
 from ._extract import Extraction, extract
 from ._extract.names import _paper_name
 from ._extract.origins import READ_FROM_PAPER, code_arrays, counted_from, indexed_names, paper_origins
@@ -497,6 +497,7 @@ def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functi
     extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True,
                          preconditions=preconditions, present=present, **(hints or {}))
     placed = _renamed(extraction.ir, rename) if rename else extraction.ir
+    placed = _calls_renamed(placed, renamed_calls(extraction, rename))
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
     opaque = [d for d in extraction.decisions if d.rule == OPAQUE_FUNCTION]
@@ -675,6 +676,51 @@ def guessed_pairing(assumptions: Iterable[str], theory_ir: Any, implementation_i
             f"rename={stated!r}; where it is not, rename= the code's names to the paper's as they correspond")
 
 
+def renamed_calls(extraction: Extraction, rename: Optional[Mapping[str, str]]) -> Dict[str, str]:
+    """The entries of ``rename`` that pair a function the code receives as
+    a parameter with the paper's function of another name."""
+    if not isinstance(rename, Mapping):
+        return {}
+    parameters = function_parameters(extraction)
+    return {old: new for old, new in rename.items() if old in parameters and isinstance(new, str)}
+
+
+def _calls_renamed(value: Any, calls: Mapping[str, str]) -> Any:
+    """A copy of the JSON value with the "name" of each FunctionCall that
+    ``calls`` maps replaced by its image."""
+    if not calls:
+        return value
+    if isinstance(value, dict):
+        copy = {key: _calls_renamed(member, calls) for key, member in value.items()}
+        name = value.get("name")
+        if value.get("op") == "FunctionCall" and isinstance(name, str) and name in calls:
+            copy["name"] = calls[name]
+        return copy
+    if isinstance(value, list):
+        return [_calls_renamed(element, calls) for element in value]
+    return value
+
+
+def function_parameters(extraction: Extraction) -> List[str]:
+    """The parameters of the code that it calls as functions (``f`` in
+    ``def newton(f, fprime, x)``): the code works for any function passed,
+    so the witness search gives them values as it does the functions named
+    in ``arbitrary=``, where the paper calls a function of the same name;
+    each witness that rests on one says "ARBITRARY_FUNCTION: f is a
+    parameter of the code"."""
+    called: Set[str] = set()
+    stack: List[Any] = [extraction.ir]
+    while stack:
+        value = stack.pop()
+        if isinstance(value, dict):
+            if value.get("op") == "FunctionCall" and isinstance(value.get("name"), str):
+                called.add(value["name"])
+            stack.extend(value.values())
+        elif isinstance(value, list):
+            stack.extend(value)
+    return [name for name in extraction.parameters if name in called]
+
+
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
                 functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
                 entry: Optional[str] = None, constants: str = "symbolic", ranges: Any = None,
@@ -720,11 +766,28 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
     code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
     read = _theory(theory, readings, stated, ctx, code_names)
+    # A function parameter that rename= pairs with the paper's function of
+    # another name is renamed in the calls; the other names as free names.
+    calls = renamed_calls(extraction, rename)
+    parameters = [calls.get(name, name) for name in function_parameters(extraction)]
+    names = {old: new for old, new in rename.items() if old not in calls} if calls and rename else rename
+    if calls:
+        extraction = dataclasses.replace(
+            extraction, ir=_calls_renamed(extraction.ir, calls),
+            request=None if extraction.request is None else _calls_renamed(extraction.request, calls))
     try:
-        compared, added, extraction, origin_reason = _counted_as_the_paper(ctx, read, extraction, rename)
+        compared, added, extraction, origin_reason = _counted_as_the_paper(ctx, read, extraction,
+                                                                           (names or None) if calls else rename)
     finally:
         if read is not theory:
             read.close()
+    renaming = _renaming_assumption(rename) if calls and rename else None
+    if renaming is not None:
+        # The renaming as the caller stated it, the calls' pairs with the rest.
+        if names and _renaming_assumption(names) is not None:
+            added[0] = renaming
+        else:
+            added.insert(0, renaming)
     try:
         side = compared.implementation
         theory_side = compared.theory
@@ -746,6 +809,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         if reconstruct is not None:
             # The code's names renamed as the implementation's were; the
             # theory set after, so that no renaming touches it.
+            # (The calls were renamed in the extraction already.)
             request: Dict[str, Any] = _renamed(reconstruct, rename) if rename else reconstruct
             request["request"]["original_theory"] = theory_ir
             record = ctx.kernel(request)["result"]
@@ -758,7 +822,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         if origin_reason is not None:
             reason = origin_reason if reason is None else f"{reason}; {origin_reason}"
         result = ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
-                                        floating_point=floating, arbitrary_functions=taken)
+                                        floating_point=floating, arbitrary_functions=taken,
+                                        function_parameters=parameters)
         if result.status is not Status.DIVERGED:
             return result
         # A witness found by the comparison or by values given to arbitrary
@@ -768,7 +833,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         if guess is not None:
             result.close()
             return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
-                                          floating_point=floating, arbitrary_functions=taken)
+                                          floating_point=floating, arbitrary_functions=taken,
+                                        function_parameters=parameters)
         arguments, outside = code_arguments(result, extraction, rename)
         if arguments is None and outside is None:
             return result
@@ -778,7 +844,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 # is no witness against the code.
                 return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record,
                                               unresolved_reason=outside, floating_point=floating,
-                                              arbitrary_functions=taken)
+                                              arbitrary_functions=taken, function_parameters=parameters)
             assert arguments is not None
             return ctx._with_caller_parts(result, code_arguments=arguments)
         finally:

@@ -8,6 +8,7 @@ import hashlib
 import math
 import re
 import textwrap
+from fractions import Fraction
 
 import pytest
 import conftest
@@ -186,6 +187,129 @@ def test_code_with_branches_is_proven_cell_by_cell_and_a_slip_diverges_in_its_br
         "CONDITION: x ≠ 0 where x ≥ 0, y < 0, x + y ≥ 0", "CONDITION: y ≠ 0 where x < 0, y ≥ 0, x + y > 0"]
 
 
+# ---- A schedule of rows, clip and edges: every cell and every edge is tried.
+
+# 10 % to 10,000, 20 % to 40,000, 30 % above.
+TAX = (r"\begin{cases} 0.1 x & \text{if } x \le 10000 \\ 1000 + 0.2 (x - 10000) & \text{if } x \le 40000 \\ "
+       r"7000 + 0.3 (x - 40000) & \text{otherwise} \end{cases}")
+TAX_READINGS = ["CASES", "IMPLICIT_PRODUCT"]
+
+
+def tax(x):
+    """The schedule, exactly, as the paper writes it."""
+    x = Fraction(x)
+    if x <= 10000:
+        return Fraction(1, 10) * x
+    if x <= 40000:
+        return 1000 + Fraction(2, 10) * (x - 10000)
+    return 7000 + Fraction(3, 10) * (x - 40000)
+
+
+ELIF = code("""
+    def tax(x):
+        if x <= 10000:
+            return 0.1 * x
+        elif x <= 40000:
+            return 1000 + 0.2 * (x - 10000)
+        else:
+            return 7000 + 0.3 * (x - 40000)
+    """)
+NESTED = code("""
+    def tax(x):
+        if x <= 40000:
+            if x <= 10000:
+                return 0.1 * x
+            return 1000 + 0.2 * (x - 10000)
+        return 7000 + 0.3 * (x - 40000)
+    """)
+FROM_THE_TOP = code("""
+    def tax(x):
+        if x > 40000:
+            return 7000 + 0.3 * (x - 40000)
+        if x > 10000:
+            return 1000 + 0.2 * (x - 10000)
+        return 0.1 * x
+    """)
+
+CLIP = r"\begin{cases} -4 & x < -4 \\ x & -4 \le x \le 0 \\ 0 & x > 0 \end{cases}"
+CLIP_CLOSED = r"\begin{cases} -4 & x \le -4 \\ x & -4 < x < 0 \\ 0 & x \ge 0 \end{cases}"
+
+
+def clip(x):
+    return min(max(Fraction(x), -4), 0)
+
+
+STEP = r"\begin{cases} 1 & x < 0 \\ 2 & \text{otherwise} \end{cases}"
+
+
+def step(x):
+    return 1 if x < 0 else 2
+
+
+# (why, theory, readings, the paper's value exactly, code): each proven.
+PROVEN = [
+    ("if/elif/else", TAX, TAX_READINGS, ELIF),
+    ("nested ifs", TAX, TAX_READINGS, NESTED),
+    ("the rows from the top", TAX, TAX_READINGS, FROM_THE_TOP),
+    ("< at an edge where the rows meet", TAX, TAX_READINGS, ELIF.replace("x <= 10000", "x < 10000")),
+    ("clip", CLIP, ["CASES"], "def f(x):\n    return min(max(x, -4), 0)\n"),
+    ("clip, ≤ and ≥ edges", CLIP_CLOSED, ["CASES"], "def f(x):\n    return min(max(x, -4), 0)\n"),
+]
+
+# (why, theory, readings, the paper's value, code with a slip, where the
+# witness must lie): each DIVERGED.
+SLIPS = [
+    ("the first row", TAX, TAX_READINGS, tax, ELIF.replace("0.1 * x", "0.15 * x"), lambda x: x <= 10000),
+    ("the middle row", TAX, TAX_READINGS, tax, ELIF.replace("1000 + 0.2", "1000 + 0.25"),
+     lambda x: 10000 < x <= 40000),
+    ("the last row", TAX, TAX_READINGS, tax, ELIF.replace("7000 + 0.3", "7000 + 0.35"), lambda x: x > 40000),
+    ("the last row, nested", TAX, TAX_READINGS, tax, NESTED.replace("7000 + 0.3", "7000 + 0.35"),
+     lambda x: x > 40000),
+    ("a rate of the middle row, nested", TAX, TAX_READINGS, tax, NESTED.replace("0.2 * (x", "0.02 * (x"),
+     lambda x: 10000 < x <= 40000),
+    ("x <= 0 for x < 0", STEP, ["CASES"], step, "def f(x):\n    if x <= 0:\n        return 1\n    return 2\n",
+     lambda x: x == 0),
+    ("x <= y for x < y", r"\begin{cases} 1 & x < y \\ 2 & \text{otherwise} \end{cases}", ["CASES"],
+     lambda x, y: 1 if x < y else 2, "def f(x, y):\n    return 1 if x <= y else 2\n", lambda x, y: x == y),
+    ("clip's upper bound", CLIP, ["CASES"], clip, "def f(x):\n    return min(max(x, -4), 1)\n", lambda x: 0 < x),
+    ("clip's lower bound", CLIP_CLOSED, ["CASES"], clip, "def f(x):\n    return min(max(x, -5), 0)\n",
+     lambda x: x < -4),
+]
+
+
+def run_on(source, point):
+    """The user's own function at the witness's point, as a test runs it."""
+    space = {}
+    exec(source, space)  # the test's own replay of the code; the library never runs it
+    function = next(value for name, value in space.items() if callable(value) and not name.startswith("__"))
+    return function(**point)
+
+
+def within_witness(written, value):
+    if "exact" in written:
+        return Fraction(written["exact"]) == Fraction(value)
+    return written["lower"] <= value <= written["upper"]
+
+
+@pytest.mark.parametrize("why, theory, readings, source", PROVEN, ids=[case[0] for case in PROVEN])
+def test_a_schedule_of_three_rows_is_proven_against_the_code_that_writes_it(ctx, why, theory, readings, source):
+    result = ctx.verify_code(theory, source, readings=readings)
+    assert result.proven_equal, (why, result.status, result.diagnostics)
+
+
+@pytest.mark.parametrize("why, theory, readings, paper, source, where", SLIPS, ids=[case[0] for case in SLIPS])
+def test_a_slip_in_any_row_or_at_an_edge_diverges_where_it_shows(ctx, why, theory, readings, paper, source, where):
+    result = ctx.verify_code(theory, source, readings=readings)
+    assert result.status is quorlin.Status.DIVERGED, (why, result.diagnostics)
+    witness = result.evidence[-1]
+    point = witness["point"]
+    assert where(**point), (why, point)
+    # The witness holds for what each side wrote: the paper's value exactly,
+    # the code's as it runs on the printed point.
+    assert within_witness(witness["theory_value"], paper(**point)), (why, witness)
+    assert within_witness(witness["implementation_value"], run_on(source, point)), (why, witness)
+
+
 def test_the_stable_sigmoid_and_softplus_are_the_relations_docs_expressions_md_names(ctx):
     # The page names their status after "are", with nothing listed.
     text = " ".join((conftest.SOURCE_DIR / "docs" / "expressions.md").read_text(encoding="utf-8").split())
@@ -342,8 +466,11 @@ def test_functions_stated_are_opaque_on_both_sides(ctx):
     wrong = "def step(x, f, g):\n    return x + f(x) / g(x)\n"
     theory = r"x - \frac{f(x)}{g(x)}"
     assert ctx.verify_code(theory, right, functions=["f", "g"]).status is quorlin.Status.EXACT_EQUALITY
-    # No value of an opaque function is known, so the slip is never called equal and no witness is made up.
-    assert ctx.verify_code(theory, wrong, functions=["f", "g"]).status is quorlin.Status.UNRESOLVED
+    # No value of an opaque function the code does not receive is known, so the slip is never called equal and no
+    # witness is made up; received as parameters, f and g are any functions passed, and the slip is DIVERGED.
+    outside = "def step(x):\n    return x + f(x) / g(x)\n"
+    assert ctx.verify_code(theory, outside, functions=["f", "g"]).status is quorlin.Status.UNRESOLVED
+    assert ctx.verify_code(theory, wrong, functions=["f", "g"]).status is quorlin.Status.DIVERGED
     paper = ctx.verify_code(r"x - \frac{f(x)}{g(x)}", right, readings=["IMPLICIT_PRODUCT"], functions=["f", "g"])
     assert paper.status is quorlin.Status.EXACT_EQUALITY
     with pytest.raises(quorlin.ExtractionRefused) as refused:
@@ -351,7 +478,7 @@ def test_functions_stated_are_opaque_on_both_sides(ctx):
     assert refused.value.rule == "UNKNOWN_CALL" and "functions=" in str(refused.value)
 
 
-def test_a_function_taken_arbitrary_is_given_values_and_one_in_functions_alone_never(ctx):
+def test_a_function_taken_arbitrary_or_received_as_a_parameter_is_given_values(ctx):
     theory = r"\sum_{i=0}^{n-1} \frac{b-a}{n}·f(a + (i+\frac{1}{2})·\frac{b-a}{n})"
     right = code("""
         def midpoint(f, a, b, n):
@@ -359,8 +486,10 @@ def test_a_function_taken_arbitrary_is_given_values_and_one_in_functions_alone_n
             return h * sum(f(a + (i + 0.5) * h) for i in range(n))
         """)
     off_by_one = right.replace("range(n)", "range(1, n + 1)")
-    # Named in functions= alone, f is opaque: the slip is never called equal, and no witness is made up.
-    assert ctx.verify_code(theory, off_by_one, functions=["f"]).status is quorlin.Status.UNRESOLVED
+    # Named in functions= alone, f is a parameter of the code: arbitrary by nature, and the slip is DIVERGED.
+    parameter = ctx.verify_code(theory, off_by_one, functions=["f"])
+    assert parameter.status is quorlin.Status.DIVERGED
+    assert parameter.assumptions[0].startswith("ARBITRARY_FUNCTION: f is a parameter of the code")
     slip = ctx.verify_code(theory, off_by_one, functions=["f"], arbitrary=["f"])
     assert slip.status is quorlin.Status.DIVERGED
     assert slip.evidence[1]["function_values"] and slip.assumptions[0].startswith("ARBITRARY_FUNCTION: f taken")
@@ -368,6 +497,116 @@ def test_a_function_taken_arbitrary_is_given_values_and_one_in_functions_alone_n
     proven = ctx.verify_code(theory, right, functions=["f"])
     assert proven.status is quorlin.Status.ALGEBRAIC_EQUALITY
     assert ctx.verify_code(theory, right, functions=["f"], arbitrary="f").to_json() == proven.to_json()
+
+
+# ---- Functions the code receives as parameters are arbitrary.
+
+NEWTON = r"x_{n+1} = x_n - \frac{f(x_n)}{f'(x_n)}"
+NEWTON_READINGS = ["DEFINITION_RHS", "SUBSCRIPT_NAME", "PRIME_NAME"]
+MIDPOINT = r"\sum_{i=0}^{n-1} \frac{b-a}{n}·f(a + (i+\frac{1}{2})·\frac{b-a}{n})"
+
+
+NEWTON_CODE = "def newton(x_n, f, fprime):\n    return x_n - f(x_n) / fprime(x_n)\n"
+MIDPOINT_CODE = code("""
+    def midpoint(f, a, b, n):
+        h = (b - a) / n
+        return h * sum(f(a + (i + 0.5) * h) for i in range(n))
+    """)
+
+# (why, theory, readings, functions=, right code, slip)
+PARAMETER_CASES = [
+    ("Newton's step", NEWTON, NEWTON_READINGS, ["f", "fprime"], NEWTON_CODE, NEWTON_CODE.replace("x_n - f", "x_n + f")),
+    ("Newton's step, the derivative's slip", NEWTON, NEWTON_READINGS, ["f", "fprime"], NEWTON_CODE,
+     NEWTON_CODE.replace("fprime(x_n)\n", "fprime(x_n) ** 2\n")),
+    ("the midpoint rule, off by one", MIDPOINT, [], ["f"], MIDPOINT_CODE,
+     MIDPOINT_CODE.replace("range(n)", "range(1, n + 1)")),
+    ("the midpoint rule, the left end", MIDPOINT, [], ["f"], MIDPOINT_CODE, MIDPOINT_CODE.replace("i + 0.5", "i")),
+]
+
+
+def replay(source, point, function_values):
+    """The user's own code at the witness, each function passed as the
+    table of the values the witness gave it."""
+    tables = {}
+    for given in function_values:
+        arguments = tuple(Fraction(argument["exact"]) for argument in given["arguments"])
+        tables.setdefault(given["function"], {})[arguments] = given["value"]
+    space = {}
+    exec(source, space)  # the test's own replay of the code; the library never runs it
+    function = next(value for name, value in space.items() if callable(value) and not name.startswith("__"))
+    arguments = dict(point)
+
+    def passed(table):
+        # The code computes its arguments in binary64: each is the witness's
+        # exact argument rounded, so the nearest one is the one meant.
+        def value(*args):
+            key = min(table, key=lambda exact: sum(abs(float(e) - a) for e, a in zip(exact, args)))
+            assert all(abs(float(e) - a) <= 1e-9 * (1 + abs(a)) for e, a in zip(key, args))
+            return table[key]
+        return value
+
+    for name, table in tables.items():
+        arguments[name] = passed(table)
+    return function(**arguments)
+
+
+@pytest.mark.parametrize("why, theory, readings, functions, right, slip", PARAMETER_CASES, ids=[case[0] for case in PARAMETER_CASES])
+def test_a_slip_through_a_function_parameter_diverges_without_arbitrary(ctx, why, theory, readings, functions,
+                                                                         right, slip):
+    result = ctx.verify_code(theory, slip, readings=readings, functions=functions)
+    assert result.status is quorlin.Status.DIVERGED, (why, result.diagnostics)
+    witness = result.evidence[-1]
+    given = {entry["function"] for entry in witness["function_values"]}
+    assert given <= set(functions) and given
+    for name in given:
+        assert (f"ARBITRARY_FUNCTION: {name} is a parameter of the code; the witness holds for any {name} with the "
+                "values its function_values lists") in result.assumptions
+    # The witness holds for the code as written: run on the printed point
+    # with the functions the witness's values make, it gives the stated value.
+    value = replay(slip, witness["point"], witness["function_values"])
+    stated = witness["implementation_value"]
+    # (within the code's own rounding of it, which the witness, over the reals, does not make)
+    assert stated["lower"] - 1e-9 * (1 + abs(value)) <= value <= stated["upper"] + 1e-9 * (1 + abs(value)), \
+        (why, value, stated)
+    # The right code is proven as it was, nothing taken arbitrary.
+    proven = ctx.verify_code(theory, right, readings=readings, functions=functions)
+    assert proven.proven_equal, (why, proven.status)
+    assert not any(text.startswith("ARBITRARY_FUNCTION") for text in proven.assumptions)
+    # Named in arbitrary= as well, the caller's words are kept.
+    named = ctx.verify_code(theory, slip, readings=readings, functions=functions, arbitrary=sorted(given))
+    assert named.status is quorlin.Status.DIVERGED
+    assert all("taken arbitrary" in text for text in named.assumptions if text.startswith("ARBITRARY_FUNCTION"))
+
+
+def test_a_function_the_code_does_not_receive_or_the_paper_does_not_call_stays_opaque(ctx):
+    # g is no parameter: what the paper leaves unnamed is arbitrary only when
+    # named in arbitrary=.
+    outside = "def step(x):\n    return x + g(x)\n"
+    theory = r"x - g(x)"
+    assert ctx.verify_code(theory, outside, functions=["g"]).status is quorlin.Status.UNRESOLVED
+    assert ctx.verify_code(theory, outside, functions=["g"], arbitrary="g").status is quorlin.Status.DIVERGED
+    # A parameter pairs with the paper's function of its name alone: h is
+    # not the paper's g, and no values are given to tell them apart.
+    other = "def step(x, h):\n    return x - h(x)\n"
+    result = ctx.verify_code(theory, other, functions=["h"])
+    assert result.status is quorlin.Status.UNRESOLVED
+    assert not any(text.startswith("ARBITRARY_FUNCTION") for text in result.assumptions)
+
+
+def test_a_parameter_pairs_with_a_paper_function_of_another_name_through_rename(ctx):
+    theory = r"x - \frac{g(x)}{h(x)}"
+    right = "def newton(x, f, fprime):\n    return x - f(x) / fprime(x)\n"
+    slip = right.replace("x - f", "x + f")
+    rename = {"f": "g", "fprime": "h"}
+    proven = ctx.verify_code(theory, right, functions=["f", "fprime", "g", "h"], rename=rename)
+    assert proven.proven_equal, proven.status
+    assert proven.assumptions[0] == "NAMES_RENAMED_BY_CALLER: f=g, fprime=h"
+    result = ctx.verify_code(theory, slip, functions=["f", "fprime", "g", "h"], rename=rename)
+    assert result.status is quorlin.Status.DIVERGED
+    assert {entry["function"] for entry in result.evidence[-1]["function_values"]} <= {"g", "h"}
+    # Without the pairing, nothing ties f to g: no values are given.
+    alone = ctx.verify_code(theory, slip, functions=["f", "fprime", "g", "h"])
+    assert alone.status is quorlin.Status.UNRESOLVED
 
 
 def test_the_theory_may_be_tex_ir_a_formula_or_a_paper_formula(ctx):

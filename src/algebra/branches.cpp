@@ -4,6 +4,7 @@
 // each as the cell's signs decide.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "algebra/normalizer.h"
@@ -44,13 +45,35 @@ bool Normalizer::decide(const Fraction& value, Signs holds, Signs either) {
   // A value too long to write gives a cell no condition to be stated by.
   if (!shown) throw Unreadable{};
   throw CellSplit{oriented.key, std::move(*shown), turned(possible & holds, oriented.sign),
-                  turned(possible & ~holds, oriented.sign)};
+                  turned(possible & ~holds, oriented.sign), line_of(atoms_, budget_, oriented.scaled)};
 }
 
 std::optional<bool> Normalizer::decide_condition(const json::Value& condition) {
   if (condition.is_bool()) return condition.as_bool();
   const json::Object* node = condition.if_object();
-  if (node == nullptr || ir::operation_of(*node) != ir::op::Compare) return std::nullopt;
+  if (node == nullptr) return std::nullopt;
+  const std::string_view op = ir::operation_of(*node);
+  if (op == ir::op::LogicalAnd || op == ir::op::LogicalOr || op == ir::op::LogicalNot) {
+    const json::Value* args = node->find(ir::member::args);
+    const json::Array* operands = args != nullptr ? args->if_array() : nullptr;
+    if (operands == nullptr || operands->empty() || (op == ir::op::LogicalNot && operands->size() != 1)) {
+      return std::nullopt;
+    }
+    if (op == ir::op::LogicalNot) {
+      const std::optional<bool> holds = decide_condition(operands->front());
+      return holds ? std::optional<bool>(!*holds) : std::nullopt;
+    }
+    // Each operand decided in turn, in a cell split where one is not
+    // decided, until one settles the connective.
+    const bool conjunction = op == ir::op::LogicalAnd;
+    for (const json::Value& operand : *operands) {
+      const std::optional<bool> holds = decide_condition(operand);
+      if (!holds) return std::nullopt;
+      if (*holds != conjunction) return !conjunction;
+    }
+    return conjunction;
+  }
+  if (op != ir::op::Compare) return std::nullopt;
   const json::Value* word = node->find(ir::member::comparison);
   const std::optional<function::evaluation::Comparison> comparison =
       word != nullptr && word->is_string() ? function::evaluation::comparison_named(word->as_string())

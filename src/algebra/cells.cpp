@@ -63,6 +63,62 @@ Signs turned(Signs signs, int sign) {
   return (signs & kZero) | ((signs & kNegative) != 0 ? kPositive : 0) | ((signs & kPositive) != 0 ? kNegative : 0);
 }
 
+std::optional<Line> line_of(Atoms& atoms, Budget& budget, const Fraction& value) {
+  if (!value.denominator.is_constant() || value.numerator.is_constant()) return std::nullopt;
+  const Rational denominator = value.denominator.coefficient(0);
+  const Polynomial& p = value.numerator;
+  Line line;
+  Polynomial q = p;
+  // The constant, when there is one, is the last term.
+  const std::size_t last = p.length() - 1;
+  if (p.term_degree(last) == 0) {
+    line.offset = p.coefficient(last);
+    Rational negated;
+    fmpq_neg(negated.get(), line.offset.get());
+    q = budget.add(p, Polynomial::constant(p.ring(), negated));
+  }
+  line.terms = q.length();
+  Rational scale = least_monomial_coefficient(atoms, budget, q);
+  line.sign = scale.sign() * denominator.sign();
+  fmpq_inv(scale.get(), scale.get());
+  line.base = atoms.key_text(budget.scale(q, scale));
+  fmpq_mul(line.offset.get(), line.offset.get(), scale.get());
+  return line;
+}
+
+Signs Cell::signs_on(const Line& line) const {
+  Signs signs = kAnySign;
+  for (const SignFact& fact : facts_) {
+    if (!fact.line || fact.line->base != line.base) continue;
+    // The fact's q + c has signs `known`; q + offset is that plus d.
+    const Signs known = turned(fact.signs, fact.line->sign);
+    Rational d;
+    fmpq_sub(d.get(), line.offset.get(), fact.line->offset.get());
+    const int above = d.sign();
+    Signs derived = kAnySign;
+    if (known == kZero) {
+      derived = above > 0 ? kPositive : above < 0 ? kNegative : kZero;
+    } else if ((known & kPositive) == 0) {
+      // q + c ≤ 0 (or < 0): q + offset ≤ d, below 0 where d < 0, or where
+      // d = 0 and q + c < 0.
+      if (above < 0 || (above == 0 && (known & kZero) == 0)) derived = kNegative;
+      else if (above == 0) derived = kNegative | kZero;
+    } else if ((known & kNegative) == 0) {
+      if (above > 0 || (above == 0 && (known & kZero) == 0)) derived = kPositive;
+      else if (above == 0) derived = kZero | kPositive;
+    } else if (known == (kNegative | kPositive) && above == 0) {
+      derived = kNegative | kPositive;
+    }
+    signs &= derived;
+  }
+  return signs;
+}
+
+bool Cell::has_line_of(std::size_t terms) const {
+  return std::any_of(facts_.begin(), facts_.end(),
+                     [&](const SignFact& fact) { return fact.line && fact.line->terms == terms; });
+}
+
 Signs Cell::signs_of(const std::string& key) const {
   for (const SignFact& fact : facts_) {
     if (fact.key == key) return fact.signs;
@@ -70,7 +126,8 @@ Signs Cell::signs_of(const std::string& key) const {
   return kAnySign;
 }
 
-Cell Cell::with(const std::string& key, const std::string& shown, Signs signs) const {
+Cell Cell::with(const std::string& key, const std::string& shown, Signs signs,
+                const std::optional<Line>& line) const {
   Cell cell = *this;
   for (SignFact& fact : cell.facts_) {
     if (fact.key == key) {
@@ -78,7 +135,7 @@ Cell Cell::with(const std::string& key, const std::string& shown, Signs signs) c
       return cell;
     }
   }
-  cell.facts_.push_back(SignFact{key, signs, shown});
+  cell.facts_.push_back(SignFact{key, signs, shown, line});
   return cell;
 }
 

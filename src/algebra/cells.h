@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,30 @@ Oriented orient(Atoms& atoms, Budget& budget, const Fraction& value);
 // The signs of the scaled value, read for the value (`sign` -1 turns them).
 Signs turned(Signs signs, int sign);
 
+// A value read as a positive multiple of `sign`·(q + offset), q its terms
+// that read a variable scaled so that it is written the same whatever order
+// its ring met its variables in (its least monomial's coefficient 1), `base`
+// the key of q. Values on one base differ by constants: x - 10000 < 0 makes
+// x - 40000 < 0 too.
+struct Line {
+  std::string base;
+  Rational offset;
+  int sign = 1;
+  // The terms of q, which values on one base share.
+  std::size_t terms = 0;
+};
+// The value's line, when its denominator is a constant and its numerator
+// reads a variable.
+std::optional<Line> line_of(Atoms& atoms, Budget& budget, const Fraction& value);
+
 // What a cell knows of one value it was split on.
 struct SignFact {
   std::string key;
   Signs signs = kAnySign;
   // The scaled value as conditions write it.
   std::string shown;
+  // The scaled value's line, when it has one.
+  std::optional<Line> line;
 };
 
 // One cell: the signs of the values split on, in the order split.
@@ -58,8 +77,15 @@ class Cell {
   bool empty() const { return facts_.empty(); }
   // The signs the cell gives the scaled value of `key`, kAnySign if none.
   Signs signs_of(const std::string& key) const;
+  // The signs the cell's values on the line's base give q + offset, as far
+  // as the differences of the offsets tell (kAnySign if none).
+  Signs signs_on(const Line& line) const;
+  // Whether some value the cell was split on has a line of q of `terms`
+  // terms: a value whose q has other terms is on no base the cell knows.
+  bool has_line_of(std::size_t terms) const;
   // The cell with the value of `key` restricted to `signs`.
-  Cell with(const std::string& key, const std::string& shown, Signs signs) const;
+  Cell with(const std::string& key, const std::string& shown, Signs signs,
+            const std::optional<Line>& line = std::nullopt) const;
   // The cell's conditions, each as "x ≥ 0", in the order split.
   std::vector<std::string> conditions() const;
 
@@ -75,6 +101,7 @@ struct CellSplit {
   std::string shown;
   Signs holds;
   Signs fails;
+  std::optional<Line> line;
 };
 
 }  // namespace quorlin::algebra

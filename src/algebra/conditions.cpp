@@ -40,7 +40,18 @@ Known either(Known a, const Known& b) {
 Conditions::Definiteness Conditions::in_cell(const Fraction& value) {
   Definiteness known;
   const Oriented oriented = orient(atoms_, budget_, value);
-  const Signs signs = turned(cell_->signs_of(oriented.key), oriented.sign);
+  Signs signs = turned(cell_->signs_of(oriented.key), oriented.sign);
+  // What the cell's values on the same line tell: x - 10000 < 0 makes
+  // x - 40000 negative.
+  // Only a value with as many terms reading a variable as one split on may
+  // share its line (the constant, when there is one, is the last term).
+  std::size_t terms = value.numerator.length();
+  if (terms > 0 && value.numerator.term_degree(terms - 1) == 0) --terms;
+  if (terms > 0 && cell_->has_line_of(terms)) {
+    if (const std::optional<Line> line = line_of(atoms_, budget_, value)) {
+      signs &= turned(cell_->signs_on(*line), line->sign);
+    }
+  }
   if (signs == kZero && !oriented.scaled.numerator.is_constant() &&
       std::find(zero_keys_.begin(), zero_keys_.end(), oriented.key) == zero_keys_.end()) {
     zero_keys_.push_back(oriented.key);

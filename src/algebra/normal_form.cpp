@@ -344,8 +344,8 @@ AlgebraicComparison compare_in_cells(Reading& reading) {
     } catch (const CellSplit& split) {
       if (++cells > kMostCells) return unproven;
       // The part where the condition holds is read first.
-      pending.push_back(cell.with(split.key, split.shown, split.fails));
-      pending.push_back(cell.with(split.key, split.shown, split.holds));
+      pending.push_back(cell.with(split.key, split.shown, split.fails, split.line));
+      pending.push_back(cell.with(split.key, split.shown, split.holds, split.line));
     }
   }
   return joined(std::move(proofs));

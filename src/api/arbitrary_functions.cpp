@@ -63,11 +63,11 @@ std::string about(std::string_view name, std::string_view tail) {
   return text;
 }
 
-std::string arbitrary_assumption(std::string_view name) {
+std::string arbitrary_assumption(std::string_view name, bool parameter) {
   std::string text(kAssumptionArbitraryFunction);
   text += ": ";
   append_name(text, name);
-  text += " taken arbitrary; the witness holds for any ";
+  text += parameter ? " is a parameter of the code; the witness holds for any " : " taken arbitrary; the witness holds for any ";
   append_name(text, name);
   text += " with the values its function_values lists";
   return text;
@@ -91,8 +91,24 @@ std::optional<std::string> arbitrary_functions_refusal(const VerificationResult&
   return std::nullopt;
 }
 
-VerificationResult with_arbitrary_functions(VerificationResult result, const std::vector<std::string>& names) {
-  if (names.empty() || !left_unresolved_by_the_comparison(result)) return result;
+VerificationResult with_arbitrary_functions(VerificationResult result, const std::vector<std::string>& stated,
+                                            const std::vector<std::string>& parameters) {
+  if (!left_unresolved_by_the_comparison(result)) return result;
+  // A parameter is given values where both sides call it, so that it pairs
+  // with the paper's function of its name alone, and once, without a
+  // meaning of its own; one named already keeps the caller's words.
+  std::set<std::string, std::less<>> theory_calls;
+  std::set<std::string, std::less<>> implementation_calls;
+  collect_calls(*result.theory->ir, theory_calls);
+  collect_calls(*result.implementation->ir, implementation_calls);
+  std::vector<std::string> names = stated;
+  for (const std::string& name : parameters) {
+    if (theory_calls.contains(name) && implementation_calls.contains(name) &&
+        !function::has_meaning_of_its_own(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  if (names.empty()) return result;
   const function::ArbitraryFunctions arbitrary(names.begin(), names.end());
   PairWitnessSearch found = search_pair_witness(*result.theory->ir, *result.implementation->ir, arbitrary);
   if (!found.search.witness) {
@@ -110,7 +126,10 @@ VerificationResult with_arbitrary_functions(VerificationResult result, const std
   result.relation = kRelationNotEqual;
   result.diagnostics.clear();
   result.evidence.push_back(std::move(*found.search.witness));
-  for (const std::string& name : found.search.functions_given) result.assumptions.push_back(arbitrary_assumption(name));
+  for (const std::string& name : found.search.functions_given) {
+    const bool parameter = std::find(stated.begin(), stated.end(), name) == stated.end();
+    result.assumptions.push_back(arbitrary_assumption(name, parameter));
+  }
   return result;
 }
 

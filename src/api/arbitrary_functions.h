@@ -16,7 +16,10 @@ namespace quorlin::api {
 
 // The assumption a witness found with values given to a function f rests
 // on: "ARBITRARY_FUNCTION: f taken arbitrary; the witness holds for any f
-// with the values its function_values lists".
+// with the values its function_values lists", or for a function the code
+// receives as a parameter, "ARBITRARY_FUNCTION: f is a parameter of the
+// code; the witness holds for any f with the values its function_values
+// lists".
 inline constexpr std::string_view kAssumptionArbitraryFunction = "ARBITRARY_FUNCTION";
 // What follows the names in the diagnostic of a search with values given
 // that found no witness: the names, this, and the search's own diagnostic.
@@ -40,7 +43,14 @@ std::optional<std::string> arbitrary_functions_refusal(const VerificationResult&
 // "function_values") follows the evidence, and one assumption per function
 // given values at the witness follows the assumptions. Without one the
 // result gains one diagnostic: the names, kArbitraryDiagnosticTail and how
-// that search ended. Any other result is returned as it is.
-VerificationResult with_arbitrary_functions(VerificationResult result, const std::vector<std::string>& names);
+// that search ended. Any other result is returned as it is. The functions
+// `parameters` names (those the code receives as parameters) are given
+// values as the named ones are, after them, where both sides call them, so
+// that a parameter pairs only with the paper's function of its name; one
+// `names` holds already, one of a meaning of its own or one called by a
+// side alone is passed over without a refusal (a parameter's name is the
+// code's, no statement of the caller's).
+VerificationResult with_arbitrary_functions(VerificationResult result, const std::vector<std::string>& names,
+                                            const std::vector<std::string>& parameters = {});
 
 }  // namespace quorlin::api

@@ -23,8 +23,10 @@ constexpr std::string_view kUnresolvedReasonMember = "unresolved_reason";
 constexpr std::string_view kFloatingPointMember = "floating_point";
 constexpr std::string_view kArbitraryFunctionsMember = "arbitrary_functions";
 constexpr std::string_view kCodeArgumentsMember = "code_arguments";
-constexpr std::string_view kMembers[] = {kAssumptionsMember, kReconstructionMember, kUnresolvedReasonMember,
-                                         kFloatingPointMember, kArbitraryFunctionsMember, kCodeArgumentsMember};
+constexpr std::string_view kFunctionParametersMember = "function_parameters";
+constexpr std::string_view kMembers[] = {kAssumptionsMember,        kReconstructionMember,    kUnresolvedReasonMember,
+                                         kFloatingPointMember,      kArbitraryFunctionsMember, kFunctionParametersMember,
+                                         kCodeArgumentsMember};
 constexpr std::string_view kRangesMember = "ranges";
 constexpr std::string_view kImplementationMember = "implementation";
 constexpr std::string_view kRefusalMember = "refusal";
@@ -128,7 +130,7 @@ VerificationResult with_caller_parts(const VerificationResult& result, CallerPar
   }
   // The comparison's verdict first, so that a reason given with it lowers
   // what the values found.
-  VerificationResult out = with_arbitrary_functions(result, parts.arbitrary_functions);
+  VerificationResult out = with_arbitrary_functions(result, parts.arbitrary_functions, parts.function_parameters);
   if (parts.code_arguments) {
     if (!parts.code_arguments->if_object()) refuse(kCodeArgumentsNoObject);
     json::Object* witness = nullptr;
@@ -175,6 +177,7 @@ RecordSchema<api::CallerParts> Codec<api::CallerParts>::describe() {
       optional_omittable(api::kUnresolvedReasonMember, &P::unresolved_reason),
       optional_omittable(api::kFloatingPointMember, &P::floating_point),
       defaulted(api::kArbitraryFunctionsMember, &P::arbitrary_functions),
+      defaulted(api::kFunctionParametersMember, &P::function_parameters),
       optional_omittable(api::kCodeArgumentsMember, &P::code_arguments),
   }};
 }

@@ -59,6 +59,9 @@ struct CallerParts {
   // item that holds the witness's point; applied after the arbitrary
   // functions, whose search may make the witness.
   std::optional<json::Value> code_arguments;
+  // The functions the code receives as parameters and calls: taken
+  // arbitrary as those are, each assumption saying it is a parameter.
+  std::vector<std::string> function_parameters;
 };
 
 // The deepest reconstruction record a result may carry. The record stands

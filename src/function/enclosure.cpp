@@ -646,7 +646,30 @@ class Evaluator {
     }
     if (op == ir::op::IndexedValue) return indexed(node);
     if (op == ir::op::Piecewise) return piecewise(node);
+    if (op == ir::op::LogicalAnd || op == ir::op::LogicalOr) return connective(node, op == ir::op::LogicalAnd);
+    if (op == ir::op::LogicalNot) return !truth(evaluation::exact_operands(node, 1)[0]);
     throw holding(op, kNotComputed);
+  }
+
+  // An operand that must be a truth value: a comparison, or a connective of
+  // comparisons, as a branch's condition writes one.
+  bool truth(const json::Value& operand) {
+    const Value decided = evaluate(operand);
+    const bool* holds = std::get_if<bool>(&decided);
+    if (!holds) throw Malformed{};
+    return *holds;
+  }
+
+  // `a ∧ b ∧ ...` and `a ∨ b ∨ ...` (a chained -4 ≤ x ≤ 0 is read as the
+  // first), each operand decided left to right until one settles the value.
+  bool connective(const json::Object& node, bool conjunction) {
+    const json::Value* args = node.find(member::args);
+    const json::Array* operands = args != nullptr ? args->if_array() : nullptr;
+    if (operands == nullptr || operands->empty()) throw Malformed{};
+    for (const json::Value& operand : *operands) {
+      if (truth(operand) != conjunction) return !conjunction;
+    }
+    return conjunction;
   }
 
   // The value of the first case whose condition holds, else the otherwise;

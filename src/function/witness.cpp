@@ -12,6 +12,7 @@
 
 #include "function/draw.h"
 #include "error/error.h"
+#include "function/edges.h"
 #include "function/enclosure.h"
 #include "function/evaluate.h"
 #include "function/function.h"
@@ -204,6 +205,81 @@ class WitnessPoints final : public PointValues {
     extents_.assign(ordinals[static_cast<int>(NameKind::Sequence)], 0);
   }
 
+  // The points past kMostPoints that put the variables in each cell of the
+  // pair's branches and on each edge (edges.h), once planned.
+  std::size_t cell_points() const { return cell_points_.size(); }
+
+  // Each variable with edges takes each of its cell values with the others'
+  // in turn, or, where that makes more than kMostCellPoints points, each
+  // variable alone takes its values.
+  void plan_cell_points(const json::Value& theory, const json::Value& implementation) {
+    cell_points_.clear();
+    Edges edges;
+    collect_edges(theory, edges);
+    collect_edges(implementation, edges);
+    // The edges of the names that take one value, merged.
+    std::map<std::size_t, std::vector<double>> by_ordinal;
+    for (const auto& [name, noted] : edges.of_variable) {
+      const auto found = bindings_.find(name);
+      if (found == bindings_.end() || found->second.kind != NameKind::Variable) continue;
+      std::vector<double>& merged = by_ordinal[found->second.ordinal];
+      merged.insert(merged.end(), noted.begin(), noted.end());
+    }
+    std::vector<std::pair<std::size_t, std::vector<double>>> choices;
+    std::size_t product = 1;
+    for (auto& [ordinal, merged] : by_ordinal) {
+      std::sort(merged.begin(), merged.end());
+      merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+      std::vector<double> values = cell_values(merged);
+      if (values.empty()) continue;
+      product = std::min(product * values.size(), kMostCellPoints + 1);
+      choices.emplace_back(ordinal, std::move(values));
+    }
+    if (!choices.empty() && product <= kMostCellPoints) {
+      for (std::size_t k = 0; k < product; ++k) {
+        CellPoint point{k % kFirstPoints, {}};
+        std::size_t rest = k;
+        for (const auto& [ordinal, values] : choices) {
+          point.values.emplace_back(ordinal, values[rest % values.size()]);
+          rest /= values.size();
+        }
+        cell_points_.push_back(std::move(point));
+      }
+    } else {
+      for (const auto& [ordinal, values] : choices) {
+        for (const double value : values) {
+          if (cell_points_.size() == kMostCellPoints) break;
+          cell_points_.push_back({cell_points_.size() % kFirstPoints, {{ordinal, value}}});
+        }
+      }
+    }
+    for (const LinearForm& form : edges.joint) plan_joint_edge(form);
+  }
+
+  // The points where a value linear in several variables is 0: at each of
+  // the first points, the last variable (by ordinal) solved for with the
+  // others at that point's values.
+  void plan_joint_edge(const LinearForm& form) {
+    std::map<std::size_t, double> by_ordinal;
+    for (const auto& [name, coefficient] : form.coefficients) {
+      const auto found = bindings_.find(name);
+      if (found == bindings_.end() || found->second.kind != NameKind::Variable) return;
+      by_ordinal[found->second.ordinal] += coefficient;
+    }
+    std::erase_if(by_ordinal, [](const auto& entry) { return entry.second == 0; });
+    if (by_ordinal.size() < 2) return;
+    const auto [solved, coefficient] = *by_ordinal.rbegin();
+    for (std::size_t base = 0; base < kFirstPoints; ++base) {
+      double rest = form.constant;
+      for (const auto& [ordinal, a] : by_ordinal) {
+        if (ordinal != solved) rest += a * (kPoints[base].first + static_cast<double>(ordinal) * kPoints[base].step);
+      }
+      // + 0 writes 0 as 0, never -0.
+      const double value = -rest / coefficient + 0.0;
+      if (std::isfinite(value)) cell_points_.push_back({base, {{solved, value}}});
+    }
+  }
+
   bool reads_no_name() const { return bindings_.empty(); }
 
   // Moves to the n-th point.
@@ -212,6 +288,16 @@ class WitnessPoints final : public PointValues {
     arbitrary_.move_to(n);
     std::fill(extents_.begin(), extents_.end(), 0);
     values_.resize(variables_);
+    if (n >= kMostPoints) {
+      // A cell point: the first points' values, the variables with edges
+      // set to the cell's.
+      const CellPoint& cell = cell_points_[n - kMostPoints];
+      move_to(cell.base);
+      point_ = n;
+      arbitrary_.move_to(n);
+      for (const auto& [ordinal, value] : cell.values) values_[ordinal] = value;
+      return;
+    }
     if (n < kFirstPoints) {
       double next = kPoints[n].first;
       for (double& value : values_) {
@@ -300,6 +386,13 @@ class WitnessPoints final : public PointValues {
     return json::Number::from_double(odd_sixteenth(draw(point_, ordinal, kSequenceLength + index)));
   }
 
+  // A cell point: the first point it starts from, and the variables (by
+  // ordinal) it sets and their values.
+  struct CellPoint {
+    std::size_t base;
+    std::vector<std::pair<std::size_t, double>> values;
+  };
+  std::vector<CellPoint> cell_points_;
   ArbitraryValues arbitrary_;
   std::map<std::string, NameBinding, std::less<>> bindings_;
   std::size_t variables_ = 0;
@@ -337,6 +430,11 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
   // stops at the first that does.
   const bool every_point = points_to_evaluate >= kPointsToEvaluate && (evaluation::holds_branches(theory) ||
                                                                        evaluation::holds_branches(implementation));
+  const auto found = [&](PointComparison& comparison) {
+    search.end = SearchEnd::Witness;
+    search.witness = witness_record(std::move(*comparison.difference), points.written(), points.arbitrary());
+    search.functions_given = points.arbitrary().functions_given();
+  };
   for (std::size_t n = 0; n < kMostPoints; ++n) {
     if (allowance.spent()) {
       spent = true;
@@ -345,9 +443,7 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
     points.move_to(n);
     PointComparison comparison = compare_at_point(theory, implementation, points, allowance);
     if (comparison.difference) {
-      search.end = SearchEnd::Witness;
-      search.witness = witness_record(std::move(*comparison.difference), points.written(), points.arbitrary());
-      search.functions_given = points.arbitrary().functions_given();
+      found(comparison);
       return search;
     }
     if (comparison.evaluated) {
@@ -372,6 +468,19 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
     if (points.reads_no_name() && !points.arbitrary().any_given()) break;
   }
   search.end = spent ? SearchEnd::Spent : evaluated > 0 ? SearchEnd::Agreed : SearchEnd::NotEvaluated;
+  // A pair holding a branch is then tried in each cell its branches make
+  // and on each edge (edges.h); these points can only find a witness: how
+  // the search ended otherwise is told by the points before.
+  if (every_point && !spent) points.plan_cell_points(theory, implementation);
+  for (std::size_t cell = 0; every_point && !spent && cell < points.cell_points(); ++cell) {
+    if (allowance.spent()) break;
+    points.move_to(kMostPoints + cell);
+    PointComparison comparison = compare_at_point(theory, implementation, points, allowance);
+    if (comparison.difference) {
+      found(comparison);
+      break;
+    }
+  }
   return search;
 }
 

@@ -32,7 +32,10 @@
 // a branch, a conditional, absolute value, maximum or minimum, never: each
 // branch is sought at every point), after kMostPoints points, or when the
 // allowance of the point evaluations is spent (at one point when neither
-// side reads a name).
+// side reads a name). A pair holding a branch is then tried at the points
+// that put its variables in each cell its branches make and on each edge
+// (edges.h); those points only look for a witness, and how the search ended
+// otherwise is told by the points before.
 #pragma once
 
 #include <cstddef>
