@@ -354,6 +354,31 @@ TEST(RoundingErrorTest, BranchBoundsHoldAtAndNextToTheirEdges) {
   }
 }
 
+// max of many operands, as an IR may write it in one node: each link
+// evaluated once per sub-box (a chain that evaluated its first links again
+// at every link would never end), and the bound holds at the box's ends;
+// past the most operands read, refused saying so.
+TEST(RoundingErrorTest, AMaximumOfManyOperandsIsBoundedLinkByLink) {
+  const auto maximum = [](int count) {
+    std::vector<std::string> operands;
+    for (int k = 1; k <= count; ++k) operands.push_back(node("Multiply", kX, constant(std::to_string(k) + ".5")));
+    return many("Maximum", operands);
+  };
+  const std::string ir = maximum(100);
+  const json::Value record = bound_record(ir, R"({"x":[-1,1]})");
+  ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record).substr(0, 400);
+  const json::Value parsed = json::parse(ir);
+  for (double x : {-1.0, -0.3, 0.7, 1.0}) {
+    Point point;
+    point.scalars["x"] = x;
+    EXPECT_LE(error_at(parsed, point, Order::LeftFold), bound_of(record)) << "x = " << x;
+  }
+  const json::Value refused = bound_record(maximum(127), R"({"x":[-1,1]})");
+  EXPECT_EQ(refused.get("status")->as_string().view(), "BOUND_UNRESOLVED");
+  EXPECT_NE(refused.get("parameters")->get("reason")->as_string().view().find("Maximum of more than 126 operands"),
+            std::string::npos);
+}
+
 // Each conditional states how a branch taken the other way is bounded.
 TEST(RoundingErrorTest, TheRecordSaysHowEachBranchTakenTheOtherWayIsBounded) {
   const auto branches = [](const std::string& ir, const std::string& ranges) {

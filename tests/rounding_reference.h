@@ -136,9 +136,14 @@ inline double code_value(const json::Value& ir, Point& point, Order order) {
     return code_value(*ir.get(holds ? "then" : "else"), point, order);
   }
   if (op == "Maximum" || op == "Minimum") {
-    // Python's max(a, b) keeps a unless b > a; min(a, b) unless b < a.
-    const double a = code_value(arg(ir, 0), point, order), b = code_value(arg(ir, 1), point, order);
-    return op == "Maximum" ? (b > a ? b : a) : (b < a ? b : a);
+    // Python's max(a, b, ...) keeps the first unless a later one is larger;
+    // min alike.
+    double kept = code_value(arg(ir, 0), point, order);
+    for (const json::Value& operand : ir.get("args")->as_array()) {
+      const double b = code_value(operand, point, order);
+      kept = op == "Maximum" ? (b > kept ? b : kept) : (b < kept ? b : kept);
+    }
+    return kept;
   }
   if (op == "FunctionCall") {
     const std::string name(ir.get("name")->as_string().view());
@@ -227,9 +232,13 @@ inline void exact_value(mpfr_t out, const json::Value& ir, Point& point) {
   exact_value(a.value, arg(ir, 0), point);
   if (op == "Maximum" || op == "Minimum") {
     Exact b;
-    exact_value(b.value, arg(ir, 1), point);
-    const int sign = mpfr_cmp(b.value, a.value);
-    return void(mpfr_set(out, (op == "Maximum" ? sign > 0 : sign < 0) ? b.value : a.value, MPFR_RNDN));
+    mpfr_set(out, a.value, MPFR_RNDN);
+    for (const json::Value& operand : ir.get("args")->as_array()) {
+      exact_value(b.value, operand, point);
+      const int sign = mpfr_cmp(b.value, out);
+      if (op == "Maximum" ? sign > 0 : sign < 0) mpfr_set(out, b.value, MPFR_RNDN);
+    }
+    return;
   }
   if (const json::Array& operands = ir.get("args")->as_array(); operands.size() > 2) {
     Exact term;

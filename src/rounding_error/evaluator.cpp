@@ -416,9 +416,13 @@ class Pass {
     const std::optional<bool> computed = decide(test.relation, computed_left, computed_right);
     Interval& da = out.left_derivative[k];
     Interval& db = out.right_derivative[k];
+    // A branch that is an operand compared (min, max) is evaluated with the
+    // comparison already, and is not evaluated again: a chain of them would
+    // otherwise evaluate its first links twice per link.
+    const auto branch = [&](int b) { return b == test.left || b == test.right || forward(b, box, out); };
     if (exact && computed && *exact == *computed) {
       const int taken = *exact ? node.left : node.right;
-      if (!forward(taken, box, out)) return false;
+      if (!branch(taken)) return false;
       out.value[k] = out.value[taken];
       out.error[k] = out.error[taken];
       out.remainder[k] = out.remainder[taken];
@@ -426,7 +430,7 @@ class Pass {
       db = point(*exact ? 0 : 1);
       return true;
     }
-    if (!forward(node.left, box, out) || !forward(node.right, box, out)) return false;
+    if (!branch(node.left) || !branch(node.right)) return false;
     const Interval& a = out.value[node.left];
     const Interval& b = out.value[node.right];
     out.value[k] = hull(a, b);

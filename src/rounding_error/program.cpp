@@ -31,6 +31,8 @@ using interval::multiply;
 using interval::multiply_up;
 using interval::point;
 
+// The most operands of one Minimum or Maximum the bound reads.
+constexpr std::size_t kMostExtremumOperands = 126;
 // The library function a power is computed by.
 constexpr std::string_view kPow = "pow";
 // The member of an operation's place that names the call the code writes
@@ -340,10 +342,15 @@ class Reader {
   }
 
   // min(a, b) as a <= b ? a : b, max(a, b) as a >= b ? a : b; operands past
-  // two folded from the left.
+  // two folded from the left, each fold a level the evaluator recurses
+  // through, so that their count is bounded.
   int extremum(bool maximum, const json::Array& operands, const json::Object& object, const std::string& path,
                bool in_domain) {
-    if (operands.size() < 2) unreadable(std::string(maximum ? "Maximum" : "Minimum") + " of fewer than two operands", path);
+    const std::string name = maximum ? "Maximum" : "Minimum";
+    if (operands.size() < 2) unreadable(name + " of fewer than two operands", path);
+    if (operands.size() > kMostExtremumOperands) {
+      unreadable(name + " of more than " + std::to_string(kMostExtremumOperands) + " operands", path);
+    }
     int left = read(operands[0], index_path(path, 0), in_domain);
     for (std::size_t i = 1; i < operands.size(); ++i) {
       const int right = read(operands[i], index_path(path, i), in_domain);
