@@ -512,6 +512,12 @@ def test_powers_with_a_variable_exponent_and_branches_are_bounded_and_the_bound_
     bound = result.error["parameters"]["absolute_bound"]
     if "if " in text or "max(" in text or "clip(" in text:
         assert result.error["parameters"]["branches"]
+    # pow at the figure of the library the code calls.
+    if "np.power" in text:
+        assert "pow within 4 ulp (NumPy's documented figure, for its own loops)" in result.error["assumptions"]
+    elif ("**" in text or "math.pow" in text) and platform.libc_ver()[0] == "glibc":
+        assert "pow within 1 ulp (the GNU C library's documented figure, for Python's math)" in \
+            result.error["assumptions"]
     scope = {}
     exec(compile(text, "<code>", "exec"), scope)
     names = list(ranges)
