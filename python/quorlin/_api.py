@@ -10,9 +10,9 @@ library's loader, the errors and the TeX notation table of ``_paper_tex``)
 and never a front end. The front ends above it (the readings of paper TeX,
 the extractor of Python code, the code verdict) reach it, not it them: a
 formula a front end read under assumptions is a :class:`FormulaWithAssumptions`,
-the heads of the assumptions they write are named here, and
-``Context.verify_code`` does its work through the code verdict the package
-attaches when it loads (:func:`attach_code_verdict`).
+and the heads of the assumptions they write are named here. The Context a
+user gets is this one extended by the code verdict, which adds
+``verify_code``.
 """
 
 from __future__ import annotations
@@ -242,6 +242,7 @@ def _check_tex(result: Optional[int], lib: ctypes.CDLL, context: Optional[int], 
 
 
 _T = TypeVar("_T", bound="_Owned")
+_C = TypeVar("_C", bound="Context")
 _R = TypeVar("_R")
 
 
@@ -371,19 +372,6 @@ class FormulaWithAssumptions:
         raise NotImplementedError
 
 
-# Context.verify_code's work, done by the code verdict: a layer above this
-# module, which reads the code and the paper TeX with the front ends. The
-# package's __init__ attaches it as it loads every layer, so that this module
-# imports none of them.
-_code_verdict: List[Callable[..., "Result"]] = []
-
-
-def attach_code_verdict(verify_code: Callable[..., "Result"]) -> None:
-    """Makes ``verify_code`` the work of :meth:`Context.verify_code` (the
-    package's __init__ attaches ``quorlin._code_verdict.verify_code``)."""
-    _code_verdict[:] = [verify_code]
-
-
 class Context:
     """A library context: the place calls store their error text and take
     their working memory from (kept between calls, up to 128 MiB).
@@ -455,7 +443,7 @@ class Context:
         finally:
             self._leave()
 
-    def __enter__(self) -> "Context":
+    def __enter__(self: _C) -> _C:
         with self._use():
             self._owner = threading.get_ident()
             self._depth += 1
@@ -694,66 +682,6 @@ class Context:
         # certificate, the function views, the bundle) says so.
         return self._with_assumptions(result, assumptions, names)
 
-    def verify_code(self, theory: FormulaInput, code: Any, *, readings: Union[str, Iterable[str]] = (),
-                    functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
-                    entry: Optional[str] = None, constants: str = "symbolic",
-                    ranges: Optional[Mapping[str, Any]] = None,
-                    arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
-        """Verifies the user's own Python code against a formula.
-
-        ``theory`` is TeX, IR, a :class:`Formula` or a
-        :class:`~quorlin.PaperFormula`; TeX with ``readings`` named is read
-        by :func:`~quorlin.read_paper` under them. ``code`` is a function or
-        its source text, read by :func:`~quorlin.extract` as a syntax tree
-        and never run (``entry`` names the function where the text holds
-        several; ``constants`` is ``"symbolic"`` or ``"inline"``).
-        ``functions`` names the opaque functions of both sides (a dotted
-        name, ``scipy.special.erf``, names a function the code calls and the
-        formula's ``erf``); ``rename``
-        maps the code's names to the theory's, and ``arbitrary`` names the
-        functions the formula leaves arbitrary, as in ``verify_pair`` (a
-        function the code takes as a parameter is named in both
-        ``functions`` and ``arbitrary``; one named in ``functions`` alone is
-        never given values). TeX
-        that reads only under readings not named is refused with the
-        library's error, whose hint names the ``readings=`` that would read
-        it.
-
-        The status is ``verify_pair``'s on the theory against the extracted
-        expression (EXACT_EQUALITY or ALGEBRAIC_EQUALITY when proven equal, a
-        slip DIVERGED with its witness, UNRESOLVED when nothing is claimed),
-        or lower: where the code holds temporaries, loops or provider calls,
-        the kernel's RECONSTRUCT relates the code to that expression, its
-        record becomes the result's ``reconstruction`` and a status other
-        than EXACT qualifies the verdict, or leaves it UNRESOLVED where the
-        code cannot be read safely (docs/python.md has the table). The
-        result's assumptions, after the library's own, name the renaming,
-        each paper reading, the source's SHA-256 with the expression read
-        from it, each decision taken reading the code, and the
-        reconstruction's qualification. In a test,
-        :func:`quorlin.testing.assert_implements` asserts the verdict proven.
-
-        ``ranges`` maps each of the theory's free names (after ``rename``)
-        to ``(lower, upper)``: an array's name to the range of its elements,
-        its length to an integer range. Given ranges, the result's ``error``
-        is the library's sound bound of |the code in binary64 − the formula
-        over the reals| over that box, with what it assumes and the
-        operations that contribute most (docs/python.md, "How accurate is
-        my code"); where the verdict is not EXACT_EQUALITY or
-        ALGEBRAIC_EQUALITY, or no bound can be proven, it says why there is
-        none.
-
-        >>> with quorlin.Context() as ctx:
-        ...     squares = "def f(x):\\n    return sum(x[i] ** 2 for i in range(len(x)))\\n"
-        ...     ctx.verify_code(r"\\sum_{i=1}^{n} x_{i}^{2}", squares, rename={"n_x": "n"}).status
-        <Status.EXACT_EQUALITY: 1>
-        """
-        if not _code_verdict:
-            raise RuntimeError("no code verdict is attached: import quorlin, whose __init__ attaches it")
-        verify_code = _code_verdict[0]
-        return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
-                           constants=constants, ranges=ranges, arbitrary=arbitrary)
-
     def _compare(self, theory: FormulaInput, implementation: FormulaInput,
                  rename: Optional[Mapping[str, str]]) -> Tuple["Result", List[str]]:
         """The library's verdict on the pair (implementation renamed by
@@ -946,10 +874,10 @@ class SemanticObject(_Owned):
         digest: str = self.json["semantic_hash"]
         return digest
 
-    def _shown_tex(self) -> str:
+    def _shown_tex(self, ctx: Optional[Context] = None) -> str:
         """The TeX the displays show: as to_tex(), integers as integers and
-        sums' bounds as written."""
-        return _shown(self.ir, self.to_tex)
+        sums' bounds as written; rendered on ``ctx`` where one is given."""
+        return _shown(self.ir, self.to_tex, ctx)
 
     def _repr_latex_(self) -> str:
         return f"${self._shown_tex()}$"
@@ -960,18 +888,20 @@ class SemanticObject(_Owned):
         return f"<quorlin.SemanticObject {_short(self._shown_tex())}>"
 
 
-def _shown(ir: Any, library_tex: Callable[[], str]) -> str:
+def _shown(ir: Any, library_tex: Callable[[], str], ctx: Optional[Context] = None) -> str:
     """The TeX the package's displays show for the formula ``ir``: the
     library's rendering, its integral numbers written as integers and its
-    sums' bounds as written (see _display); ``library_tex()``, the library's
-    own text, where the renderer refuses the copy."""
+    sums' bounds as written (see _display), rendered on ``ctx`` or a context
+    of its own; ``library_tex()``, the library's own text, where the
+    renderer refuses the copy."""
+    def shown(context: Context) -> str:
+        def render(expression: Any) -> str:
+            response = context.kernel({"kernel": "B", "operation": "RENDER_TEX", "expression": expression})
+            tex: str = response["result"]["tex"]
+            return tex
+        return shown_tex(ir, render)
     try:
-        with Context() as ctx:
-            def render(expression: Any) -> str:
-                response = ctx.kernel({"kernel": "B", "operation": "RENDER_TEX", "expression": expression})
-                tex: str = response["result"]["tex"]
-                return tex
-            return shown_tex(ir, render)
+        return _with_context(ctx, shown)
     except QuorlinError:
         return library_tex()
 

@@ -15,17 +15,19 @@ which the library writes on every road.
 result says; docs/python.md shows it.
 
 This module is the package's top layer: it reads with both front ends (the
-extractor and the readings of paper TeX) over the core, and the package's
-__init__ attaches its :func:`verify_code` to ``Context.verify_code``
-(``_api.attach_code_verdict``), so that the core imports none of them.
+extractor and the readings of paper TeX) over the core, and its
+:class:`Context`, the one the package exports, is the core's Context with
+``verify_code`` added: the core imports none of the layers above it, and
+the call from a Context to the code verdict is this module's own.
 """
 
 from __future__ import annotations
 
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from ._api import EXTRACTED, Context, Result, _arbitrary_names, _renamed
-from ._extract import extract
+from . import _api
+from ._api import EXTRACTED, Result, _arbitrary_names, _renamed
+from ._extract import CodeReading, read_code
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
 from ._paper_tex import page_table
@@ -140,9 +142,9 @@ def markdown_table() -> str:
                                      for row in OUTCOMES))
 
 
-def extracted_text(extraction: Any, tex: str) -> str:
+def extracted_text(reading: CodeReading, tex: str) -> str:
     """The assumption naming the code the implementation was read from."""
-    return f"{EXTRACTED}source sha256 {extraction.source_sha256}, function {extraction.entry}, read as {tex}"
+    return f"{EXTRACTED}source sha256 {reading.source_sha256}, function {reading.entry}, read as {tex}"
 
 
 def _readings_hint(tex: str, functions: Iterable[str]) -> str:
@@ -196,18 +198,18 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
 OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
 
 
-def floating_point_parts(code: Any, ranges: Any, *, entry: Optional[str], functions: Iterable[str],
-                         constants: str, rename: Optional[Mapping[str, str]], ctx: "Context") -> Dict[str, Any]:
+def floating_point_parts(reading: CodeReading, ranges: Any, *,
+                         rename: Optional[Mapping[str, str]]) -> Dict[str, Any]:
     """The "floating_point" caller part of ``verify_code(..., ranges=)``:
-    the ranges and the code read again with the places of its operations,
+    the ranges and the code as read, with the places of its operations,
     renamed as the compared implementation was; or, for a call the library
     computes otherwise than it is read, the refusal that says so."""
     box = checked_ranges(ranges)
-    extraction = extract(code, entry=entry, functions=list(functions), constants=constants, ctx=ctx, _places=True)
-    placed = _renamed(extraction.ir, rename) if rename else extraction.ir
+    assert reading.placed is not None, "the code is read with its places where ranges are given"
+    placed = _renamed(reading.placed, rename) if rename else reading.placed
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
-    opaque = [d for d in extraction.decisions if d.rule == OPAQUE_FUNCTION]
+    opaque = [d for d in reading.decisions if d.rule == OPAQUE_FUNCTION]
     refusal = (f"no floating-point error bound: the code calls an opaque function ({opaque[0].text}), whose accuracy "
                "no library documents") if opaque else not_as_computed(placed)
     if refusal is not None:
@@ -222,34 +224,36 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
-    extraction = extract(code, entry=entry, functions=stated, constants=constants, ctx=ctx)
-    floating = None
-    if ranges is not None:
-        floating = floating_point_parts(code, ranges, entry=entry, functions=stated, constants=constants,
-                                        rename=rename, ctx=ctx)
+    # The code is read once: the formula compared, and with ranges the
+    # places of its operations that the bound names.
+    reading = read_code(code, entry=entry, functions=stated, constants=constants, places=ranges is not None)
+    floating = None if ranges is None else floating_point_parts(reading, ranges, rename=rename)
     read = _theory(theory, readings, stated, ctx)
     try:
-        compared, added = ctx._compare(read, extraction.ir, rename)
+        compared, added = ctx._compare(read, reading.ir, rename)
     finally:
         if read is not theory:
             read.close()
     try:
         side = compared.implementation
-        theory_side = compared.theory
         try:
-            # Without a renaming the side compared is the extraction's own
-            # formula, whose TeX the extraction holds: not written twice.
-            tex = "" if side is None else side._shown_tex() if rename else extraction.tex
-            theory_ir = theory_side.ir if theory_side is not None else None
+            # The TeX of the implementation compared: the extracted formula,
+            # renamed as it was compared.
+            tex = "" if side is None else side._shown_tex(ctx)
         finally:
-            for opened in (side, theory_side):
-                if opened is not None:
-                    opened.close()
-        added.append(extracted_text(extraction, tex))
-        added.extend(extraction.assumptions)
+            if side is not None:
+                side.close()
+        added.append(extracted_text(reading, tex))
+        added.extend(reading.assumptions)
         record, reason = None, None
-        reconstruct = extraction.reconstruct_request(None)
+        reconstruct = reading.reconstruct_request(None)
         if reconstruct is not None:
+            theory_side = compared.theory
+            try:
+                theory_ir = theory_side.ir if theory_side is not None else None
+            finally:
+                if theory_side is not None:
+                    theory_side.close()
             # The code's names renamed as the implementation's were; the
             # theory set after, so that no renaming touches it.
             request: Dict[str, Any] = _renamed(reconstruct, rename) if rename else reconstruct
@@ -257,10 +261,76 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             record = ctx.kernel(request)["result"]
             # The request states the decisions it rests on as their texts,
             # which the result lists already.
-            assumption, reason = qualification(record, added + [decision.text for decision in extraction.decisions])
+            assumption, reason = qualification(record, added + [decision.text for decision in reading.decisions])
             if assumption is not None:
                 added.append(assumption)
         return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
                                       floating_point=floating, arbitrary_functions=taken)
     finally:
         compared.close()
+
+
+class Context(_api.Context):
+    # The core's docstring, with what this layer adds.
+    __doc__ = (_api.Context.__doc__ or "") + """
+    ``verify_code`` verifies the user's own Python code against a formula:
+    the code verdict adds it to the core's Context, reading the code and the
+    paper's TeX with the package's front ends.
+    """
+
+    def verify_code(self, theory: _api.FormulaInput, code: Any, *, readings: Union[str, Iterable[str]] = (),
+                    functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
+                    entry: Optional[str] = None, constants: str = "symbolic",
+                    ranges: Optional[Mapping[str, Any]] = None,
+                    arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
+        """Verifies the user's own Python code against a formula.
+
+        ``theory`` is TeX, IR, a :class:`Formula` or a
+        :class:`~quorlin.PaperFormula`; TeX with ``readings`` named is read
+        by :func:`~quorlin.read_paper` under them. ``code`` is a function or
+        its source text, read by :func:`~quorlin.extract` as a syntax tree
+        and never run (``entry`` names the function where the text holds
+        several; ``constants`` is ``"symbolic"`` or ``"inline"``).
+        ``functions`` names the opaque functions of both sides (a dotted
+        name, ``scipy.special.erf``, names a function the code calls and the
+        formula's ``erf``); ``rename``
+        maps the code's names to the theory's, and ``arbitrary`` names the
+        functions the formula leaves arbitrary, as in ``verify_pair`` (a
+        function the code takes as a parameter is named in both
+        ``functions`` and ``arbitrary``; one named in ``functions`` alone is
+        never given values). TeX
+        that reads only under readings not named is refused with the
+        library's error, whose hint names the ``readings=`` that would read
+        it.
+
+        The status is ``verify_pair``'s on the theory against the extracted
+        expression (EXACT_EQUALITY or ALGEBRAIC_EQUALITY when proven equal, a
+        slip DIVERGED with its witness, UNRESOLVED when nothing is claimed),
+        or lower: where the code holds temporaries, loops or provider calls,
+        the kernel's RECONSTRUCT relates the code to that expression, its
+        record becomes the result's ``reconstruction`` and a status other
+        than EXACT qualifies the verdict, or leaves it UNRESOLVED where the
+        code cannot be read safely (docs/python.md has the table). The
+        result's assumptions, after the library's own, name the renaming,
+        each paper reading, the source's SHA-256 with the expression read
+        from it, each decision taken reading the code, and the
+        reconstruction's qualification. In a test,
+        :func:`quorlin.testing.assert_implements` asserts the verdict proven.
+
+        ``ranges`` maps each of the theory's free names (after ``rename``)
+        to ``(lower, upper)``: an array's name to the range of its elements,
+        its length to an integer range. Given ranges, the result's ``error``
+        is the library's sound bound of |the code in binary64 − the formula
+        over the reals| over that box, with what it assumes and the
+        operations that contribute most (docs/python.md, "How accurate is
+        my code"); where the verdict is not EXACT_EQUALITY or
+        ALGEBRAIC_EQUALITY, or no bound can be proven, it says why there is
+        none.
+
+        >>> with quorlin.Context() as ctx:
+        ...     squares = "def f(x):\\n    return sum(x[i] ** 2 for i in range(len(x)))\\n"
+        ...     ctx.verify_code(r"\\sum_{i=1}^{n} x_{i}^{2}", squares, rename={"n_x": "n"}).status
+        <Status.EXACT_EQUALITY: 1>
+        """
+        return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
+                           constants=constants, ranges=ranges, arbitrary=arbitrary)

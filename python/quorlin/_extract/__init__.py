@@ -37,18 +37,19 @@ from __future__ import annotations
 import ast
 import hashlib
 import inspect
+import json
 from typing import Any, Callable, Dict, Iterable, Optional, Tuple, Union
 
 from .._api import Context, Formula, _with_context
 from ..errors import ExtractionRefused
-from .ir import _copied, _Inliner
+from .ir import _copied, _Inliner, _written
 from .reader import Reader
-from .records import DECISION_PREFIX, MAX_TEXT, Decision, Extraction, _Refusal
+from .records import DECISION_PREFIX, MAX_TEXT, CodeReading, Decision, Extraction, _Refusal
 from .request import _request
 from .rules import ANCHOR, EXTRACTION_RULES, RULES, TABLE_HEADER, ExtractionRule, markdown_table
 from .source import _Source
 
-__all__ = ["extract", "Extraction", "Decision", "ExtractionRule", "EXTRACTION_RULES", "markdown_table",
+__all__ = ["extract", "read_code", "CodeReading", "Extraction", "Decision", "ExtractionRule", "EXTRACTION_RULES", "markdown_table",
            "TABLE_HEADER", "ANCHOR", "DECISION_PREFIX"]
 
 
@@ -136,6 +137,35 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     >>> e.tex
     '\\\\frac{\\\\sum_{i=1}^{\\\\mathrm{n\\\\_x}} x_{i}}{\\\\mathrm{n\\\\_x}}'
     """
+    reading = read_code(func_or_source, entry=entry, functions=functions, constants=constants, places=_places)
+    # Read with places (for the package's own tests of them), the formula
+    # measured is the one that carries them.
+    ir = reading.placed if reading.placed is not None else reading.ir
+
+    def measure(context: "Context") -> Tuple[str, str]:
+        formula = Formula.from_ir(ir, context)
+        try:
+            return formula.semantic_hash, formula._shown_tex()
+        finally:
+            formula.close()
+    ir_hash, tex = _with_context(ctx, measure)
+    return Extraction(ir, reading.request, reading.decisions, reading.source_sha256, reading.entry,
+                      reading.parameters, reading.placed, ir_hash, tex)
+
+
+def _without_places(node: Dict[str, Any]) -> Dict[str, Any]:
+    """A JSON object as read back, less the place the reading recorded."""
+    node.pop("source_span", None)
+    return node
+
+
+def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
+              functions: Iterable[str] = (), constants: str = "symbolic", places: bool = False) -> CodeReading:
+    """What :func:`extract` reads, without asking the library anything:
+    the formula and request never carry places; with ``places``, the
+    reading's ``placed`` is the formula with the place of each operation
+    (one reading gives both, so they are the same formula). Refuses as
+    :func:`extract` does."""
     if constants not in ("symbolic", "inline"):
         raise ValueError(f"constants must be \"symbolic\" or \"inline\", not {constants!r}")
     if isinstance(functions, (str, bytes)):
@@ -170,7 +200,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     except (RecursionError, MemoryError) as error:
         raise _refusal("TOO_LARGE", f"the text nests too deeply to be parsed ({type(error).__name__})") from None
     try:
-        reader = Reader(tree, source, entry, names, constants, _places)
+        reader = Reader(tree, source, entry, names, constants, places)
         result, parameters = reader.read()
         reader.check_size(result)
         reader.check_nesting(result)
@@ -179,20 +209,20 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
             raise _Refusal("UNKNOWN_CALL", None, f"functions= names {', '.join(unused)}, which the code does not "
                            "call", "call it in the code as the text imports it, by its name or its last names "
                            "(erf(x), special.erf(x)), or leave it out of functions=")
-        ir = _copied(_Inliner(reader.temporaries)(result))
+        inlined = _Inliner(reader.temporaries)(result)
         decisions = tuple(reader.decisions)
         assumptions = [d.assumption_text for d in decisions if d.assumption]
         request = _request(reader, result, sha, reader.function.name, assumptions)
-        request = None if request is None else _copied(request)
+        # Written as JSON once, read back as copies no part of which is
+        # shared: with places kept, the formula compared and the request are
+        # read back without them.
+        written = _written(inlined)
+        placed = json.loads(written) if places else None
+        ir = json.loads(written, object_hook=_without_places) if places else json.loads(written)
+        if request is not None:
+            request = json.loads(_written(request), object_hook=_without_places) if places else _copied(request)
     except _Refusal as refusal:
         raise _refused(refusal, source) from None
     except RecursionError:
         raise _refusal("TOO_LARGE", "the code nests too deeply to be read") from None
-    def measure(context: "Context") -> Tuple[str, str]:
-        formula = Formula.from_ir(ir, context)
-        try:
-            return formula.semantic_hash, formula._shown_tex()
-        finally:
-            formula.close()
-    ir_hash, tex = _with_context(ctx, measure)
-    return Extraction(ir, request, decisions, sha, ir_hash, tex, reader.function.name, parameters)
+    return CodeReading(ir, request, decisions, sha, reader.function.name, parameters, placed)
