@@ -250,6 +250,27 @@ def _chain_text(node: Any, render: Callable[[Any], str], taken: Set[str]) -> Opt
     return "".join(parts)
 
 
+def _as_rendered(ir: Any) -> bool:
+    """Whether the formula is shown as the library renders it: it holds no
+    integral double, no finite sum or product with a bound to write
+    inclusive, no comparison and no chain of many operands, so that
+    shown_tex has nothing to rewrite and renders it once. One walk, without
+    recursion."""
+    pending = [ir]
+    while pending:
+        value = pending.pop()
+        if isinstance(value, list):
+            pending.extend(value)
+        elif isinstance(value, dict):
+            op = value.get("op")
+            if op == "Constant" and isinstance(value.get("value"), float) and _integral(value) is not None:
+                return False
+            if op in _FINITE_BINDERS or op == "Compare" or _is_chain(value):
+                return False
+            pending.extend(value.values())
+    return True
+
+
 def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
     """The TeX a display shows for the formula ``ir``: ``render(ir)``, the
     library's rendering, with integral numbers written as integers and each
@@ -263,6 +284,8 @@ def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
     name that the formula does not hold, rendered in its place; where a
     placeholder is not found exactly once (a name whose rendering happens to
     spell it), the formula is left as the library writes it."""
+    if _as_rendered(ir):
+        return render(ir)
     whole = _with_integers(ir)
     taken: Set[str] = _names(whole, set())
     chains: List[Tuple[str, str, Any]] = []
