@@ -25,8 +25,10 @@ from __future__ import annotations
 
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
 
-from . import _api
-from ._api import EXTRACTED, Result, _arbitrary_names, _renamed
+from . import _api, _verify
+from ._assumption_texts import EXTRACTED, _renamed
+from ._api import Result
+from ._handles import _arbitrary_names
 from ._extract import CodeReading, read_code
 from ._floating_point import checked_ranges, not_as_computed
 from ._paper_readings import read_paper
@@ -270,7 +272,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         compared.close()
 
 
-class Context(_api.Context):
+class Context(_verify.Context):
     # The core's docstring, with what this layer adds.
     __doc__ = (_api.Context.__doc__ or "") + """
     ``verify_code`` verifies the user's own Python code against a formula:

@@ -16,8 +16,9 @@ PACKAGE = Path(quorlin.__file__).resolve().parent
 # The layers, lowest first (docs/python.md#the-packages-layers): a module
 # imports only from its own layer or those below.
 LAYERS = (
-    ("quorlin.errors", "quorlin._library", "quorlin._paper_tex", "quorlin._display", "quorlin._floating_point"),
-    ("quorlin._api",),
+    ("quorlin.errors", "quorlin._library", "quorlin._paper_tex", "quorlin._display", "quorlin._floating_point",
+     "quorlin._handles", "quorlin._assumption_texts"),
+    ("quorlin._api", "quorlin._verify"),
     ("quorlin._extract", "quorlin._paper_readings"),
     ("quorlin._code_verdict", "quorlin.testing"),
     ("quorlin",),
