@@ -77,12 +77,16 @@ def test_one_verify_code_reads_the_code_once(counted, theory, code, options):
         assert calls["qz_result_with_caller_parts"] == 1, calls
         assert calls.get("kernel RECONSTRUCT", 0) == (code == LOOP), calls
         # The TeX rendered is the extracted formula's, once: as many
-        # renderings as one display of the implementation compared asks.
+        # renderings as one display of the implementation compared asks (by
+        # the library's renderer, or through RENDER_TEX where the display
+        # rewrites the formula).
         side = result.implementation
         counted.calls.clear()
         shown = side._shown_tex()
         side.close()
-        assert calls["kernel RENDER_TEX"] == counted.calls["kernel RENDER_TEX"], calls
+        for rendering in ("kernel RENDER_TEX", "qz_semantic_object_to_tex"):
+            assert calls.get(rendering, 0) == counted.calls[rendering], (rendering, calls)
+        assert calls.get("kernel RENDER_TEX", 0) + calls.get("qz_semantic_object_to_tex", 0) >= 1, calls
         assert [a for a in result.assumptions if a.startswith("EXTRACTED: ")][0].endswith(f", read as {shown}")
         assert set(op for op in calls if op.startswith("kernel ")) <= {"kernel RENDER_TEX", "kernel RECONSTRUCT"}
         paper.close()
