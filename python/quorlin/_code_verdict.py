@@ -23,10 +23,10 @@ the call from a Context to the code verdict is this module's own.
 
 from __future__ import annotations
 
-from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, Union
 
 from . import _api, _verify
-from ._assumption_texts import EXTRACTED, _renamed
+from ._assumption_texts import _PAIRED_BY_ORDER, EXTRACTED, _free_names, _pairs, _renamed
 from ._api import Result
 from ._handles import _arbitrary_names
 from ._extract import CodeReading, read_code
@@ -200,23 +200,87 @@ def _theory(theory: Any, readings: Iterable[str], functions: Iterable[str], ctx:
 OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
 
 
-def floating_point_parts(reading: CodeReading, ranges: Any, *,
+def _lengths(ir: Any, found: Set[str]) -> Set[str]:
+    """The free names the index domains of the IR's sums and products read:
+    lengths, which range over integers."""
+    if isinstance(ir, dict):
+        for key, member in ir.items():
+            if key == "index_domain":
+                _free_names(member, found)
+            else:
+                _lengths(member, found)
+    elif isinstance(ir, list):
+        for element in ir:
+            _lengths(element, found)
+    return found
+
+
+def _named_ranges(box: Dict[str, List[Any]], placed: Any, compared: Result,
+                  rename: Optional[Mapping[str, str]]) -> Dict[str, List[Any]]:
+    """The ranges by the names the code as read holds (after ``rename``):
+    a key may be such a name (``σ`` for the code's ``sigma``, ``n_x`` for
+    the length of ``x``), the theory's name the verdict paired with one, or
+    a name ``rename`` renamed; each with one meaning. An unknown or
+    ambiguous key, two keys for one name, and a length's end that is no
+    integer raise ValueError."""
+    read = _free_names(placed, set())
+    meanings: Dict[str, Set[str]] = {name: {name} for name in read}
+    for old, new in (rename or {}).items():
+        if new in read:
+            meanings.setdefault(old, set()).add(new)
+    side = compared.theory
+    try:
+        theory = _free_names(side.ir, set()) if side is not None else set()
+    finally:
+        if side is not None:
+            side.close()
+    paired = [pair for text in compared.assumptions if isinstance(text, str) and text.startswith(_PAIRED_BY_ORDER)
+              for pair in _pairs(text)]
+    for theory_name, code_name in paired:
+        if theory_name in theory and theory_name not in read and code_name in read:
+            meanings.setdefault(theory_name, set()).add(code_name)
+    accepted = ", ".join(sorted(meanings))
+    lengths = _lengths(placed, set())
+    named: Dict[str, List[Any]] = {}
+    keys: Dict[str, str] = {}
+    for key, ends in box.items():
+        meaning = meanings.get(key)
+        if not meaning:
+            raise ValueError(f"ranges names {key!r}, which the code does not read; the names accepted: {accepted}")
+        if len(meaning) > 1:
+            raise ValueError(f"ranges names {key!r}, which stands for {' and '.join(sorted(meaning))}: name one; "
+                             f"the names accepted: {accepted}")
+        name = next(iter(meaning))
+        if name in keys:
+            raise ValueError(f"ranges names {keys[name]!r} and {key!r}, both {name}: give one range")
+        keys[name] = key
+        if name in lengths:
+            for end in ends:
+                if not (isinstance(end, int) or float(end).is_integer()):
+                    raise ValueError(f"ranges[{key!r}]: {end!r} is not an integer, and the length {name} ranges "
+                                     "over integers")
+        named[name] = ends
+    return named
+
+
+def floating_point_parts(reading: CodeReading, box: Dict[str, List[Any]], compared: Result, *,
                          rename: Optional[Mapping[str, str]]) -> Dict[str, Any]:
     """The "floating_point" caller part of ``verify_code(..., ranges=)``:
-    the ranges and the code as read, with the places of its operations,
-    renamed as the compared implementation was; or, for a call the library
-    computes otherwise than it is read, the refusal that says so."""
-    box = checked_ranges(ranges)
+    the ranges (``box``, checked) by the names the code as read holds, and
+    the code as read, with the places of its operations, renamed as the
+    compared implementation was; or, for a call the library computes
+    otherwise than it is read, the refusal that says so."""
     assert reading.placed is not None, "the code is read with its places where ranges are given"
     placed = _renamed(reading.placed, rename) if rename else reading.placed
+    named = _named_ranges(box, placed, compared, rename)
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
     opaque = [d for d in reading.decisions if d.rule == OPAQUE_FUNCTION]
     refusal = (f"no floating-point error bound: the code calls an opaque function ({opaque[0].text}), whose accuracy "
                "no library documents") if opaque else not_as_computed(placed)
     if refusal is not None:
-        return {"ranges": box, "refusal": refusal}
-    return {"ranges": box, "implementation": placed}
+        return {"ranges": named, "refusal": refusal}
+    return {"ranges": named, "implementation": placed}
 
 
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),
@@ -229,7 +293,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     # The code is read once: the formula compared, and with ranges the
     # places of its operations that the bound names.
     reading = read_code(code, entry=entry, functions=stated, constants=constants, places=ranges is not None)
-    floating = None if ranges is None else floating_point_parts(reading, ranges, rename=rename)
+    box = None if ranges is None else checked_ranges(ranges)
     read = _theory(theory, readings, stated, ctx)
     try:
         compared, added = ctx._compare(read, reading.ir, rename)
@@ -237,6 +301,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         if read is not theory:
             read.close()
     try:
+        floating = None if box is None else floating_point_parts(reading, box, compared, rename=rename)
         side = compared.implementation
         try:
             # The TeX of the implementation compared: the extracted formula,

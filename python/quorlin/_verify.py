@@ -19,8 +19,7 @@ from ._handles import _arbitrary_names, _check, _check_tex, _encode, _json_argum
 
 
 class Context(_api.Context):
-    # The core's docstring: this layer adds the verification methods it
-    # lists.
+    # The core's docstring, read on the Context the package exports.
     __doc__ = _api.Context.__doc__
 
     def _formula(self, handle: int, value: FormulaInput, made: List[int], used: List["Formula"]) -> int:
