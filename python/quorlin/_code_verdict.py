@@ -313,18 +313,18 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         added.append(extracted_text(reading, tex))
         added.extend(reading.assumptions)
         record, reason = None, None
-        reconstruct = reading.reconstruct_request(None)
-        if reconstruct is not None:
+        if reading.request is not None:
             theory_side = compared.theory
             try:
                 theory_ir = theory_side.ir if theory_side is not None else None
             finally:
                 if theory_side is not None:
                     theory_side.close()
-            # The code's names renamed as the implementation's were; the
-            # theory set after, so that no renaming touches it.
-            request: Dict[str, Any] = _renamed(reconstruct, rename) if rename else reconstruct
-            request["request"]["original_theory"] = theory_ir
+            # The code's names renamed as the implementation's were (a
+            # copy); the theory set after, so that no renaming touches it,
+            # on a copy of the request's top, the reading left as it was.
+            request: Dict[str, Any] = _renamed(reading.request, rename) if rename else dict(reading.request)
+            request["request"] = {**request["request"], "original_theory": theory_ir}
             record = ctx.kernel(request)["result"]
             # The request states the decisions it rests on as their texts,
             # which the result lists already.
