@@ -1,7 +1,9 @@
 """What one verify_code call asks of the library, counted through a shim over
 the ctypes library the package calls: the code is parsed once, its IR read
 into a formula once, the pair compared once and the extracted formula's TeX
-rendered once, with ranges= or without, renamed or not."""
+rendered once, with ranges= or without, renamed or not; and where a feature
+reads again (the code where the reading with what the theory says is refused,
+the pair where a theory given as IR moves the arrays' origin), only there."""
 
 import ast
 import collections
