@@ -131,7 +131,7 @@ def test_ranges_that_are_no_box_are_refused(ctx):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (True, 1)})
     with pytest.raises(ValueError, match="must be finite"):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, math.inf)})
-    with pytest.raises(quorlin.QuorlinError, match="caller parts: ranges: `y` names nothing the implementation reads"):
+    with pytest.raises(ValueError, match="ranges names 'y', which the code does not read; the names accepted: x$"):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, 1), "y": (0, 1)})
 
 
@@ -183,6 +183,50 @@ def test_a_length_past_two_to_the_53_is_refused_for_that_reason(ctx):
     with pytest.raises(quorlin.QuorlinError, match="the length `n` must range over non-negative integers"):
         ctx.verify_code(r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, rename={"n_x": "n"},
                         ranges={"x": (-1.5, 2.0), "n": (-5, -1)})
+
+
+ZSCORE = "def z(x, mu, sigma):\n    return (x - mu) / sigma\n"
+SWAPPED = "def f(a, b):\n    return a - 2 * b\n"
+
+# (theory, code, rename, ranges, what the call does): the names a range may
+# be given by, the code's as read (σ, n_x), the theory's after rename or as
+# the verdict paired them, a name rename renamed, each with one meaning.
+NAMED_RANGES = [
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, {"n_x": "n"}, {"x": (-1, 1), "n": (1, 8)}, "bound"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, {"n_x": "n"}, {"x": (-1, 1), "n_x": (1, 8)}, "bound"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, None, {"x": (-1, 1), "n": (1, 8)}, "bound"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, None, {"x": (-1, 1), "n_x": (1.0, 8.0)}, "bound"),
+    (r"\frac{x-μ}{s}", ZSCORE, None, {"x": (0, 1), "μ": (0, 1), "s": (1, 2)}, "bound"),
+    (r"\frac{x-μ}{s}", ZSCORE, None, {"x": (0, 1), "μ": (0, 1), "σ": (1, 2)}, "bound"),
+    (r"\frac{x-μ}{s}", ZSCORE, None, {"x": (0, 1), "μ": (0, 1), "sigma": (1, 2)},
+     "ranges names 'sigma', which the code does not read; the names accepted: s, x, μ, σ"),
+    (r"\frac{x-μ}{s}", ZSCORE, None, {"x": (0, 1), "μ": (0, 1), "s": (1, 2), "σ": (1, 2)},
+     "ranges names 's' and 'σ', both σ: give one range"),
+    # a and b swapped by rename: the code's a is the theory's b, so "a"
+    # names two of the code's names.
+    ("b - 2·a", SWAPPED, {"a": "b", "b": "a"}, {"a": (0, 1), "b": (0, 1)},
+     "ranges names 'a', which stands for a and b: name one; the names accepted: a, b"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, {"n_x": "n"}, {"x": (-1, 1), "n": (1.5, 10.0)},
+     "ranges\\['n'\\]: 1.5 is not an integer, and the length n ranges over integers"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, None, {"x": (-1, 1), "n": (1, 9.5)},
+     "ranges\\['n'\\]: 9.5 is not an integer, and the length n_x ranges over integers"),
+]
+
+
+@pytest.mark.parametrize("theory, code, rename, ranges, outcome", NAMED_RANGES)
+def test_ranges_are_named_as_the_theory_or_the_code_names_them_with_one_meaning(ctx, theory, code, rename, ranges,
+                                                                              outcome):
+    if outcome != "bound":
+        with pytest.raises(ValueError, match=outcome):
+            ctx.verify_code(theory, code, rename=rename, ranges=ranges)
+        return
+    result = ctx.verify_code(theory, code, rename=rename, ranges=ranges)
+    assert result.proven_equal and result.error["status"] == "INTERVAL_BOUND", result.error
+    # The bound is the one the code's own names give.
+    own = {"n": "n_x"} if rename is None else {}
+    same = ctx.verify_code(theory, code, rename=rename, ranges={own.get(k, k) if k != "s" else "σ": v
+                                                                 for k, v in ranges.items()})
+    assert same.error == result.error
 
 
 # Range ends at the edges of what a double holds: a Python int past the
