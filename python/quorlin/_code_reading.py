@@ -207,13 +207,25 @@ def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[
 
 
 class TheoryRead(NamedTuple):
-    """The theory as read for the code's reading, where reading it again
-    with the code's names would give the same formula (a theory given as a
-    formula, or TeX the strict reader reads): ``theory`` as verify_pair
-    takes it, the caller's own or one to close, and ``ir``, its IR."""
+    """The theory as read for the code's reading: ``theory`` as verify_pair
+    takes it, the caller's own or one to close, and ``ir``, its IR.
+    ``letters`` is the text whose runs of letters the code's names may read
+    otherwise (TeX read under readings named), None where they read it no
+    otherwise (a theory given as a formula, TeX the strict reader reads)."""
 
     theory: Any
     ir: Any
+    letters: Optional[str] = None
+
+    def read_alike(self, code_names: Iterable[str]) -> bool:
+        """Whether reading the theory again with the code's names would
+        give the same formula: no name of the code is spelled by the
+        letters of the text (its letters alone, so that spaces and braces
+        between letters hide no run)."""
+        if self.letters is None:
+            return True
+        letters = re.sub(r"[^A-Za-z]", "", self.letters)
+        return not any(name in letters for name in code_names)
 
 
 def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Iterable[str]], stated: List[str],
@@ -247,7 +259,11 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
     # Read with no reading named, TeX the strict reader reads, or a formula
     # as it stands, reads alike whatever names the code holds.
     named = [readings] if isinstance(readings, str) else list(readings)
-    kept = said is theory or not named
+    # TeX read under readings named may read otherwise once the code's
+    # names are known (NAME_FROM_CODE): kept with its text, for the caller
+    # to tell.
+    letters = theory if named and said is not theory and isinstance(theory, str) else None
+    kept = True
     try:
         ir = getattr(said, "ir", said)
         hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename),
@@ -267,7 +283,7 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
     finally:
         if not kept and said is not theory:
             said.close()
-    return reading, TheoryRead(said, ir) if kept else None
+    return reading, TheoryRead(said, ir, letters) if kept else None
 
 
 def _too_deep(ir: Any, request: Any, read: CodeReading) -> bool:

@@ -268,6 +268,10 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
         # The theory as the code's names read it: as read for the code's
         # reading where they would read it no otherwise.
+        if kept is not None and not kept.read_alike(code_names):
+            if kept.theory is not theory:
+                kept.theory.close()
+            kept = None
         read = kept.theory if kept is not None else _theory(theory, readings, stated, ctx, code_names)
     except BaseException:
         if kept is not None and kept.theory is not theory:
