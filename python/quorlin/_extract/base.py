@@ -129,6 +129,8 @@ class ReaderBase:
         self.expansions: Dict[str, int] = {}
         self.walked = 0
         self.calls_of: Dict[int, Tuple[int, List[Tuple[ast.Call, ast.FunctionDef]]]] = {}
+        # The syntax nodes of each function read, walked once (by id).
+        self.syntax_nodes: Dict[int, List[ast.AST]] = {}
         #: How deep each part of the formula nests, its temporaries inlined.
         self.nesting = _Nesting(self.temporaries)
         #: The syntax node each part of the formula was read from, by the
@@ -467,6 +469,14 @@ class ReaderBase:
             if not isinstance(argument, _Scalar):
                 raise _Refusal("UNSUPPORTED", node, f"{self.code(node)}: an argument is a module", "pass a number")
         return function(*arguments)
+
+    def nodes_of(self, function: ast.AST) -> List[ast.AST]:
+        """The syntax nodes of ``function``, as ``ast.walk`` gives them,
+        walked once however many rules look through them."""
+        nodes = self.syntax_nodes.get(id(function))
+        if nodes is None:
+            nodes = self.syntax_nodes[id(function)] = list(ast.walk(function))
+        return nodes
 
     def placed(self, value: _Value, node: ast.AST, callee: Optional[str] = None) -> _Value:
         """``value`` with the place of ``node`` recorded on its operation

@@ -537,7 +537,7 @@ class Calls(ReaderBase):
             return known
         own = 0
         calls: List[Tuple[ast.Call, ast.FunctionDef]] = []
-        for node in ast.walk(function):
+        for node in self.nodes_of(function):
             own += 1
             if isinstance(node, ast.Call) and isinstance(node.func, ast.Name) and \
                     node.func.id not in self.functions and self.binding(node.func.id, function).kind == "helper":

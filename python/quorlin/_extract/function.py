@@ -192,7 +192,7 @@ class TopOfText(ReaderBase):
 
     def read(self) -> Tuple[IR, Tuple[str, ...]]:
         function = self.function
-        nodes = list(ast.walk(function))
+        nodes = self.nodes_of(function)
         self.function_bindings(function, nodes)
         if len(nodes) > MAX_SYNTAX_NODES:
             raise _Refusal("TOO_LARGE", function, f"{function.name} holds more than {MAX_SYNTAX_NODES:,} syntax "
@@ -251,8 +251,8 @@ class TopOfText(ReaderBase):
         indexed = (self.theory_indices or {}).get(name)
         if not indexed or parameter.annotation is not None:
             return False
-        uses = [node for node in ast.walk(function) if isinstance(node, ast.Name) and node.id == parameter.arg]
-        as_index = [node.slice for node in ast.walk(function) if isinstance(node, ast.Subscript) and
+        uses = [node for node in self.nodes_of(function) if isinstance(node, ast.Name) and node.id == parameter.arg]
+        as_index = [node.slice for node in self.nodes_of(function) if isinstance(node, ast.Subscript) and
                     isinstance(node.slice, ast.Name) and node.slice.id == parameter.arg]
         if not uses or len(as_index) != len(uses):
             return False
@@ -271,7 +271,7 @@ class TopOfText(ReaderBase):
         (``y_{ij}``) is refused where the code does not say its shape."""
         from_theory: Dict[str, int] = {}
         # A parameter the code never reads is no array nor number of it.
-        read = {node.id for node in ast.walk(function) if isinstance(node, ast.Name)}
+        read = {node.id for node in self.nodes_of(function) if isinstance(node, ast.Name)}
         for parameter in parameters:
             if parameter.annotation is None and parameter.arg in read:
                 rank = ranks.get(_paper_name(parameter.arg))
@@ -326,7 +326,7 @@ class TopOfText(ReaderBase):
             if isinstance(node, ast.Name):
                 arrays.add(node.id)
 
-        for node in ast.walk(function):
+        for node in self.nodes_of(function):
             if isinstance(node, ast.Subscript):
                 mark(node.value)
             elif isinstance(node, ast.For):

@@ -89,10 +89,10 @@ class Validation(ReaderBase):
     def array_namespaces(self, function: ast.FunctionDef) -> Set[str]:
         """The names the function binds to the array namespace of its
         arguments, each bound so once and no other way."""
-        bound = [self.namespace_target(node) for node in ast.walk(function)]
+        bound = [self.namespace_target(node) for node in self.nodes_of(function)]
         names = {name for name in bound if name is not None}
-        stores = [node.id for node in ast.walk(function) if isinstance(node, ast.Name) and
-                  isinstance(node.ctx, ast.Store)] + [a.arg for a in ast.walk(function) if isinstance(a, ast.arg)]
+        stores = [node.id for node in self.nodes_of(function) if isinstance(node, ast.Name) and
+                  isinstance(node.ctx, ast.Store)] + [a.arg for a in self.nodes_of(function) if isinstance(a, ast.arg)]
         return {name for name in names if stores.count(name) == 1}
 
     def array_namespace(self, statement: ast.Assign, env: Dict[str, _Value]) -> bool:
@@ -118,7 +118,7 @@ class Validation(ReaderBase):
         nullable = {name for name, default in defaults.items()
                     if isinstance(default, ast.Constant) and default.value is None}
         tested: Set[str] = set()
-        for node in ast.walk(function):
+        for node in self.nodes_of(function):
             if isinstance(node, ast.Compare) and self.none_test(node) is not None:
                 tested.add(node.left.id if isinstance(node.left, ast.Name) else self.code(node.comparators[0]))
             elif isinstance(node, ast.keyword) and node.arg == "weights" and isinstance(node.value, ast.Name):
