@@ -676,6 +676,49 @@ def guessed_pairing(assumptions: Iterable[str], theory_ir: Any, implementation_i
             f"rename={stated!r}; where it is not, rename= the code's names to the paper's as they correspond")
 
 
+#: How the reason begins that lowers a DIVERGED verdict resting on the bound
+#: a reading named for a range the paper writes without bounds.
+UNBOUNDED_RANGE = "DIVERGED not claimed: the witness rests on a bound the paper does not write"
+
+# A name a paper gives a length, as the reader names a range's bound.
+_LENGTH_NAME = re.compile(r"n|N|n_[0-9]+")
+
+
+def unbounded_range(bound: Optional[str], assumptions: Iterable[str], theory_ir: Any,
+                    implementation_ir: Any) -> Optional[str]:
+    """The reason a DIVERGED verdict is not claimed when the theory holds
+    ``bound``, the name a reading (SUM_RANGE) gave a range the paper writes
+    without bounds, and the witness may rest on its being a length of its
+    own: where no name of the code stands for it, or where the paper's own
+    length name it was chosen beside (the n of 1/n, the bound being N)
+    stands for none. The paper never said the two differ. None where there
+    is no such name, or the code's names stand for both (by match,
+    ``rename`` or the pairing), as the code's length bounding the same
+    array's range does."""
+    if bound is None:
+        return None
+    pairs = [pair for text in assumptions if text.startswith(_PAIRED_BY_ORDER) for pair in _pairs(text)]
+    code_names = _free_names(implementation_ir, set())
+    standing = code_names | {paper for paper, _ in pairs}
+    # The paper's own names of a length (n, N, n_2, ...), which the reader
+    # passed over for the bound, standing for no name of the code.
+    beside = sorted(name for name in _free_names(theory_ir, set())
+                    if name != bound and _LENGTH_NAME.fullmatch(name) and name not in standing)
+    if bound in standing and not beside:
+        return None
+    if beside:
+        length = beside[0]
+    else:
+        # The paper's name the code's lengths stand for, where one does.
+        partner = {code: paper for paper, code in pairs}
+        lengths = sorted({partner.get(name, name) for name in _indexed_by_bounds(implementation_ir, {})})
+        length = lengths[0] if len(lengths) == 1 else "its length"
+    stands = f"stands beside the paper's {length}" if beside else "stands for no name of the code"
+    return (f"{UNBOUNDED_RANGE}: {bound}, the bound a reading named for a range written without bounds, {stands}. "
+            f"Where the range runs to {length}, pass quorlin.read_paper(tex, readings=..., "
+            f"names={{{bound!r}: {length!r}}}) as the theory, or write the range's bounds")
+
+
 def renamed_calls(extraction: Extraction, rename: Optional[Mapping[str, str]]) -> Dict[str, str]:
     """The entries of ``rename`` that pair a function the code receives as
     a parameter with the paper's function of another name."""
@@ -766,6 +809,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
     code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
     read = _theory(theory, readings, stated, ctx, code_names)
+    bound = getattr(read, "range_bound", None)
     # A function parameter that rename= pairs with the paper's function of
     # another name is renamed in the calls; the other names as free names.
     calls = renamed_calls(extraction, rename)
@@ -828,8 +872,9 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             return result
         # A witness found by the comparison or by values given to arbitrary
         # functions alike: none is claimed against the code on a guess.
-        guess = guessed_pairing(compared.assumptions, theory_ir,
-                                _renamed(extraction.ir, rename) if rename else extraction.ir, rename)
+        implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
+        guess = guessed_pairing(compared.assumptions, theory_ir, implementation, rename) or \
+            unbounded_range(bound, compared.assumptions, theory_ir, implementation)
         if guess is not None:
             result.close()
             return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,

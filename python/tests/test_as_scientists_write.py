@@ -215,13 +215,6 @@ ROWS = [
     Row("sum_no_bounds", r"\sum_i w_i x_i",
         numpy("w, x", "return np.sum(w * x)"),
         numpy("w, x", "return np.sum(w + x)")),
-    Row("mse_no_bounds", r"\frac{1}{n}\sum (y_i-\hat{y}_i)^2",
-        numpy("y, yhat", "return np.mean((y - yhat) ** 2)"),
-        numpy("y, yhat", "return np.mean((y - yhat) ** 3)"), rename={"yhat": "y_hat"},
-        right_gap="a \\sum with no bounds ranges to a fresh N beside the formula's n, so n and N are paired by "
-                  "guess with the code's one length",
-        slip_gap="a \\sum with no bounds ranges to a fresh N beside the formula's n, so n and N are paired by "
-                 "guess with the code's one length"),
     Row("binomial_beyond_n", r"\binom{n}{k}",
         numpy("n, k", "return math.comb(n, k)"),
         numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"),
@@ -305,3 +298,26 @@ def test_a_regression_metric_as_its_library_writes_it(ctx):
                              preconditions=("_check_reg_targets", "check_consistent_length"),
                              rename={"y_true": "y", "y_pred": "y_hat"})
     assert result.status is quorlin.Status.DIVERGED, (result.status, result.diagnostics)
+
+
+MSE_NO_BOUNDS = r"\frac{1}{n}\sum (y_i-\hat{y}_i)^2"
+
+
+def test_a_sum_without_bounds_beside_n_is_never_diverged(ctx):
+    # The sum's bound is named N, since the paper writes n: a witness with
+    # N and n apart rests on a bound the paper never wrote.
+    right = numpy("y, yhat", "return np.mean((y - yhat) ** 2)")
+    slip = numpy("y, yhat", "return np.mean((y - yhat) ** 3)")
+    readings = readings_needed(MSE_NO_BOUNDS)
+    reasons = []
+    for code in (right, slip):
+        for rename in ({"yhat": "y_hat"}, {"yhat": "y_hat", "n_y": "n"}, {"yhat": "y_hat", "n_y": "N"}):
+            result = ctx.verify_code(MSE_NO_BOUNDS, code, readings=readings, rename=rename)
+            assert result.status is quorlin.Status.UNRESOLVED, (result.status, rename)
+            reasons.append(next(d for d in result.diagnostics if d.startswith("DIVERGED not claimed")))
+    # Once the paper's length is named, the reason says how the range is
+    # read as the paper means it; so read, the pair is decided.
+    assert all("names={'N': 'n'}" in reason for reason in reasons[1:3]), reasons
+    paper = quorlin.read_paper(MSE_NO_BOUNDS, readings=readings, names={"N": "n"}, ctx=ctx)
+    assert_implements(paper, right, ctx=ctx, rename={"yhat": "y_hat"})
+    assert ctx.verify_code(paper, slip, rename={"yhat": "y_hat"}).status is quorlin.Status.DIVERGED
