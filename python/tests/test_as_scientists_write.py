@@ -33,8 +33,11 @@ class Row:
     """A paper's formula, the code a scientist writes for it and a slip of
     that code, with the keywords of verify_code a user would give."""
 
-    def __init__(self, name, paper, right, slips, right_gap=None, slip_gap=None, **options):
+    def __init__(self, name, paper, right, slips, right_gap=None, slip_gap=None, unproven=None, **options):
         self.name, self.paper, self.right, self.options = name, paper, right, options
+        # Why the right code may stay UNRESOLVED (never DIVERGED, never
+        # refused): an identity the library does not hold.
+        self.unproven = unproven
         # What the library lacks for the right code to be proven, or the
         # slips DIVERGED: the row is a strict xfail naming it.
         self.right_gap, self.slip_gap = right_gap, slip_gap
@@ -123,6 +126,11 @@ ROWS = [
               "a = math.sin((phi2 - phi1) / 2) ** 2 + math.cos(phi1) * math.cos(phi2) * math.sin((lam2 - lam1) / 2) ** 2",
               "return r * math.asin(math.sqrt(a))"),
         rename={"phi1": r"\phi_1", "phi2": r"\phi_2", "lam1": r"\lambda_1", "lam2": r"\lambda_2"}),
+    Row("haversine_atan2",
+        r"2 r \arctan\left(\frac{\sqrt{a}}{\sqrt{1 - a}}\right)",
+        numpy("r, a", "return 2 * r * math.atan2(math.sqrt(a), math.sqrt(1 - a))"),
+        numpy("r, a", "return 2 * r * math.atan2(math.sqrt(1 - a), math.sqrt(a))"),
+        unproven="atan2(y, x) is arctan(y/x) only where x > 0, a condition the algebra does not take"),
     Row("poisson_pmf", r"\frac{\lambda^k e^{-\lambda}}{k!}",
         numpy("lam, k", "return lam ** k * math.exp(-lam) / math.factorial(k)"),
         numpy("lam, k", "return lam ** k * math.exp(-lam) / math.factorial(k + 1)")),
@@ -218,8 +226,8 @@ ROWS = [
     Row("binomial_beyond_n", r"\binom{n}{k}",
         numpy("n, k", "return math.comb(n, k)"),
         numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"),
-        slip_gap="math.comb(n, k) reads as n!/(k!(n-k)!), which has no value where k > n, where comb is 0: "
-                 "a slip there is never found"),
+        slip_gap="math.comb(n, k) and \\binom{n}{k} are read as n!/(k!(n-k)!) under the recorded assumption "
+                 "k at most n, with no value where k > n (where comb is 0): a slip only there is never found"),
 ]
 
 
@@ -231,6 +239,10 @@ def table(rows, gap):
 
 @pytest.mark.parametrize("row", table(ROWS, "right_gap"))
 def test_right_code_is_proven(ctx, row):
+    if row.unproven:
+        result = row.verify(ctx, row.right, ctx.verify_code)
+        assert result.status in PROVEN + (quorlin.Status.UNRESOLVED,), (result.status, result.diagnostics)
+        return
     row.verify(ctx, row.right, lambda paper, code, **options: assert_implements(paper, code, ctx=ctx, **options))
 
 
