@@ -95,7 +95,7 @@ ROWS = [
         numpy("y, p", "return -np.sum(p * np.log(y))")),
     Row("mse", r"\frac{1}{n}\sum_{i=1}^{n} (y_i - \hat{y}_i)^2",
         numpy("y, yhat", "return np.mean((y - yhat) ** 2)"),
-        numpy("y, yhat", "return np.mean(np.abs(y - yhat))"), rename={"yhat": "y_hat"}),
+        numpy("y, yhat", "return np.mean(np.abs(y - yhat))"), rename={"yhat": r"\hat{y}"}),
     Row("mse_method", r"\frac{1}{n}\sum_{i=1}^{n} (y_i - p_i)^2",
         numpy("y, p", "return ((y - p) ** 2).mean()"),
         numpy("y, p", "return ((y - p) ** 3).mean()")),
@@ -190,11 +190,11 @@ ROWS = [
     Row("r_squared", r"1 - \frac{\sum_{i=1}^{n} (y_i - \hat{y}_i)^2}{\sum_{i=1}^{n} (y_i - \bar{y})^2}",
         numpy("y, yhat", "ybar = np.mean(y)", "return 1 - np.sum((y - yhat) ** 2) / np.sum((y - ybar) ** 2)"),
         numpy("y, yhat", "ybar = np.mean(yhat)", "return 1 - np.sum((y - yhat) ** 2) / np.sum((y - ybar) ** 2)"),
-        rename={"yhat": "y_hat"}),
+        rename={"yhat": r"\hat{y}"}),
     # Documentation that counts from 0, as Python does.
     Row("mse_from_0", r"\frac{1}{n}\sum_{i=0}^{n-1}(y_i - \hat{y}_i)^2",
         numpy("y, yhat", "return np.mean((y - yhat) ** 2)"),
-        numpy("y, yhat", "return np.sum((y - yhat) ** 2) / (len(y) - 1)"), rename={"yhat": "y_hat"}),
+        numpy("y, yhat", "return np.sum((y - yhat) ** 2) / (len(y) - 1)"), rename={"yhat": r"\hat{y}"}),
     Row("npv", r"\sum_{t=0}^{M-1} \frac{values_t}{(1+rate)^t}",
         numpy("rate, values", "return sum(values[t] / (1 + rate) ** t for t in range(len(values)))"),
         numpy("rate, values", "return sum(values[t] / (1 + rate) ** (t + 1) for t in range(len(values)))")),
@@ -204,10 +204,10 @@ ROWS = [
     # Documentation math with its sentence punctuation and its shorthands.
     Row("full_stop", r"\frac{1}{n}\sum_{i=1}^{n} |y_i - \hat{y}_i|.",
         numpy("y, yhat", "return np.mean(np.abs(y - yhat))"),
-        numpy("y, yhat", "return np.mean(y - yhat)"), rename={"yhat": "y_hat"}),
+        numpy("y, yhat", "return np.mean(y - yhat)"), rename={"yhat": r"\hat{y}"}),
     Row("thin_space", r"\sqrt{\frac{1}{n}\sum_{i=1}^{n} (y_i - \hat{y}_i)^2}\,",
         numpy("y, yhat", "return np.sqrt(np.mean((y - yhat) ** 2))"),
-        numpy("y, yhat", "return np.mean((y - yhat) ** 2)"), rename={"yhat": "y_hat"}),
+        numpy("y, yhat", "return np.mean((y - yhat) ** 2)"), rename={"yhat": r"\hat{y}"}),
     Row("log_e", r"\log_e x - \log_e y",
         numpy("x, y", "return np.log(x / y)"),
         numpy("x, y", "return np.log(x - y)")),
@@ -216,10 +216,10 @@ ROWS = [
         numpy("a", "return np.prod(a) ** (1 / (len(a) + 1))")),
     Row("max_error", r"\max_i |y_i - \hat{y}_i|",
         numpy("y, yhat", "return np.max(np.abs(y - yhat))"),
-        numpy("y, yhat", "return np.max(y - yhat)"), rename={"yhat": "y_hat"}),
+        numpy("y, yhat", "return np.max(y - yhat)"), rename={"yhat": r"\hat{y}"}),
     Row("max_builtin", r"\max_i |y_i - \hat{y}_i|",
         numpy("y, yhat", "return max(np.abs(y - yhat))"),
-        numpy("y, yhat", "return max(y - yhat)"), rename={"yhat": "y_hat"}),
+        numpy("y, yhat", "return max(y - yhat)"), rename={"yhat": r"\hat{y}"}),
     Row("sum_no_bounds", r"\sum_i w_i x_i",
         numpy("w, x", "return np.sum(w * x)"),
         numpy("w, x", "return np.sum(w + x)")),
@@ -333,3 +333,11 @@ def test_a_sum_without_bounds_beside_n_is_never_diverged(ctx):
     paper = quorlin.read_paper(MSE_NO_BOUNDS, readings=readings, names={"N": "n"}, ctx=ctx)
     assert_implements(paper, right, ctx=ctx, rename={"yhat": "y_hat"})
     assert ctx.verify_code(paper, slip, rename={"yhat": "y_hat"}).status is quorlin.Status.DIVERGED
+
+
+def test_an_array_renamed_to_the_papers_accented_name_is_that_name(ctx):
+    paper = r"\frac{1}{n}\sum_{i=1}^{n} (y_i - \hat{y}_i)^2"
+    result = ctx.verify_code(paper, numpy("y, yhat", "return np.mean((y - yhat) ** 2)"),
+                             readings=readings_needed(paper), rename={"yhat": r"\hat{y}"})
+    assert result.proven_equal, (result.status, result.diagnostics)
+    assert "NAMES_RENAMED_BY_CALLER: yhat=y_hat" in result.assumptions
