@@ -270,10 +270,19 @@ GUESSED = [
 @pytest.mark.parametrize("row", GUESSED, ids=[row.name for row in GUESSED])
 def test_right_code_is_never_diverged_on_a_guessed_pairing(ctx, row):
     result = row.verify(ctx, row.right, ctx.verify_code)
-    assert result.status is not quorlin.Status.DIVERGED
-    if result.status is quorlin.Status.UNRESOLVED:
-        assert any(d.startswith("DIVERGED not claimed") and "rename=" in d for d in result.diagnostics), \
-            result.diagnostics
+    assert result.status is quorlin.Status.UNRESOLVED
+    assert any(d.startswith("DIVERGED not claimed: the witness rests on names the library paired by order") and
+               "rename=" in d for d in result.diagnostics), result.diagnostics
+
+
+@pytest.mark.parametrize("row, rename", [
+    (GUESSED[0], {"mean": r"\mu", "var": r"\sigma^2"}),
+    (GUESSED[1], {"mean": r"\mu", "n_x": "n"}),
+    (GUESSED[3], {"tp": "TP", "fp": "FP", "fn": "FN"}),
+], ids=["layer_norm", "variance", "f1"])
+def test_right_code_is_proven_once_the_names_are_stated(ctx, row, rename):
+    row.verify(ctx, row.right, lambda paper, code, **options: assert_implements(paper, code, ctx=ctx, rename=rename,
+                                                                                **options))
 
 
 ADAM = r"\theta - \frac{\alpha m / (1 - \beta_1^t)}{\sqrt{v / (1 - \beta_2^t)} + \epsilon}"
