@@ -321,27 +321,35 @@ def test_a_regression_metric_as_its_library_writes_it(ctx):
     assert result.status is quorlin.Status.DIVERGED, (result.status, result.diagnostics)
 
 
-MSE_NO_BOUNDS = r"\frac{1}{n}\sum (y_i-\hat{y}_i)^2"
+# Ranges the paper writes without bounds beside a length it names: the
+# reading's bound is N, since the paper writes n.
+UNBOUNDED = [
+    ("mse", r"\frac{1}{n}\sum (y_i-\hat{y}_i)^2", numpy("y, yhat", "return np.mean((y - yhat) ** 2)"),
+     numpy("y, yhat", "return np.mean((y - yhat) ** 3)"), {"yhat": "y_hat"}, "n_y"),
+    ("cosine", r"\frac{\sum_{i=1}^{n} a_i b_i}{\|a\|_2 \|b\|_2}",
+     numpy("a, b", "return np.dot(a, b) / (np.linalg.norm(a) * np.linalg.norm(b))"),
+     numpy("a, b", "return np.dot(a, b) / np.linalg.norm(a)"), {}, "n_a"),
+]
 
 
-def test_a_sum_without_bounds_beside_n_is_never_diverged(ctx):
-    # The sum's bound is named N, since the paper writes n: a witness with
-    # N and n apart rests on a bound the paper never wrote.
-    right = numpy("y, yhat", "return np.mean((y - yhat) ** 2)")
-    slip = numpy("y, yhat", "return np.mean((y - yhat) ** 3)")
-    readings = readings_needed(MSE_NO_BOUNDS)
+@pytest.mark.parametrize("paper, right, slip, rename, length", [row[1:] for row in UNBOUNDED],
+                         ids=[row[0] for row in UNBOUNDED])
+def test_a_range_without_bounds_beside_n_is_never_diverged(ctx, paper, right, slip, rename, length):
+    # A witness with N and n apart rests on a bound the paper never wrote.
+    readings = readings_needed(paper)
     reasons = []
     for code in (right, slip):
-        for rename in ({"yhat": "y_hat"}, {"yhat": "y_hat", "n_y": "n"}, {"yhat": "y_hat", "n_y": "N"}):
-            result = ctx.verify_code(MSE_NO_BOUNDS, code, readings=readings, rename=rename)
-            assert result.status is quorlin.Status.UNRESOLVED, (result.status, rename)
+        for lengths in ({}, {length: "n"}, {length: "N"}):
+            result = ctx.verify_code(paper, code, readings=readings, rename={**rename, **lengths})
+            assert result.status is quorlin.Status.UNRESOLVED, (result.status, lengths)
             reasons.append(next(d for d in result.diagnostics if d.startswith("DIVERGED not claimed")))
     # Once the paper's length is named, the reason says how the range is
     # read as the paper means it; so read, the pair is decided.
     assert all("names={'N': 'n'}" in reason for reason in reasons[1:3]), reasons
-    paper = quorlin.read_paper(MSE_NO_BOUNDS, readings=readings, names={"N": "n"}, ctx=ctx)
-    assert_implements(paper, right, ctx=ctx, rename={"yhat": "y_hat"})
-    assert ctx.verify_code(paper, slip, rename={"yhat": "y_hat"}).status is quorlin.Status.DIVERGED
+    read = quorlin.read_paper(paper, readings=readings, names={"N": "n"}, ctx=ctx)
+    assert read.range_bound is None
+    assert_implements(read, right, ctx=ctx, rename=rename)
+    assert ctx.verify_code(read, slip, rename=rename).status is quorlin.Status.DIVERGED
 
 
 def test_an_array_renamed_to_the_papers_accented_name_is_that_name(ctx):
