@@ -755,6 +755,81 @@ def unbounded_range(bound: Optional[str], assumptions: Iterable[str], theory_ir:
             f"names={{{bound!r}: {length!r}}}) as the theory, or write the range's bounds")
 
 
+#: How the reason begins that lowers a DIVERGED verdict resting on a sum's
+#: body read to hold another sum over the same index.
+SHADOWED_INDEX = "DIVERGED not claimed: a sum's body was read to hold another sum over its own index"
+
+
+def _signed_terms(node: Any, sign: int) -> List[Tuple[int, Any]]:
+    """The terms of a chain of Add and Subtract, each with its sign."""
+    if isinstance(node, dict) and node.get("op") == "Add":
+        return [term for arg in node["args"] for term in _signed_terms(arg, sign)]
+    if isinstance(node, dict) and node.get("op") == "Subtract" and len(node["args"]) == 2:
+        return _signed_terms(node["args"][0], sign) + _signed_terms(node["args"][1], -sign)
+    return [(sign, node)]
+
+
+def _chained(terms: List[Tuple[int, Any]]) -> Any:
+    """The signed terms added and subtracted in order."""
+    sign, total = terms[0]
+    if sign < 0:
+        total = {"op": "Negate", "args": [total]}
+    for sign, term in terms[1:]:
+        total = {"op": "Add" if sign > 0 else "Subtract", "args": [total, term]}
+    return total
+
+
+def _side_by_side(ir: Any) -> Tuple[Any, bool]:
+    """The IR with each sum whose body adds another sum over its own index
+    (Σ_i (p_i + Σ_i g_i)) written as the sums side by side (Σ_i p_i +
+    Σ_i g_i), and whether any was."""
+    if isinstance(ir, list):
+        elements = [_side_by_side(element) for element in ir]
+        return [part for part, _ in elements], any(changed for _, changed in elements)
+    if not isinstance(ir, dict):
+        return ir, False
+    members = {key: _side_by_side(value) for key, value in ir.items()}
+    node = {key: part for key, (part, _) in members.items()}
+    changed = any(moved for _, moved in members.values())
+    index = node.get("bound_index")
+    if node.get("op") != "FiniteSum" or not isinstance(index, str):
+        return node, changed
+    terms = _signed_terms(node["body"], 1)
+    apart = [(sign, term) for sign, term in terms
+             if isinstance(term, dict) and term.get("op") == "FiniteSum" and term.get("bound_index") == index]
+    kept = [(sign, term) for sign, term in terms if not any(term is other for _, other in apart)]
+    if not apart or not kept:
+        return node, changed
+    return _chained([(1, dict(node, body=_chained(kept)))] + apart), True
+
+
+def shadowed_index(ctx: "Context", body_read: bool, theory_ir: Any, implementation_ir: Any,
+                   rename: Optional[Mapping[str, Any]]) -> Optional[str]:
+    """The reason a DIVERGED verdict is not claimed when the paper's reading
+    ran a sum's body to the end of its group (BINDER_BODY, ``body_read``)
+    over another sum over the same index (``\\sum_i p_i + \\sum_i g_i``
+    read as Σ_i (p_i + Σ_i g_i)), which a paper writing the sums side by
+    side does not mean, and the pair so read is not DIVERGED: either
+    reading's witness then stands, and none where they disagree. None
+    where no sum holds one over its own index."""
+    if not body_read:
+        return None
+    apart, changed = _side_by_side(theory_ir)
+    if not changed:
+        return None
+    other, _ = ctx._compare(apart, implementation_ir, rename)
+    try:
+        status = other.status
+    finally:
+        other.close()
+    if status == Status.DIVERGED:
+        return None
+    return (f"{SHADOWED_INDEX}: as a sum's body runs to the end of its group (BINDER_BODY), a sum over an index "
+            f"holds another over the same index, which a paper writing the sums side by side does not mean: write "
+            f"each sum in parentheses, \\left(\\sum_{{i=1}}^{{n}} p_i\\right) + "
+            f"\\left(\\sum_{{i=1}}^{{n}} g_i\\right) (read side by side the pair is {status.name})")
+
+
 def renamed_calls(extraction: Extraction, rename: Optional[Mapping[str, str]]) -> Dict[str, str]:
     """The entries of ``rename`` that pair a function the code receives as
     a parameter with the paper's function of another name."""
@@ -847,6 +922,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
     read = _theory(theory, readings, stated, ctx, code_names)
     bound = getattr(read, "range_bound", None)
+    body_read = any(getattr(entry, "reading", None) == "BINDER_BODY" for entry in getattr(read, "readings", ()))
     # A function parameter that rename= pairs with the paper's function of
     # another name is renamed in the calls; the other names as free names.
     calls = renamed_calls(extraction, rename)
@@ -911,7 +987,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         # functions alike: none is claimed against the code on a guess.
         implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
         guess = guessed_pairing(compared.assumptions, theory_ir, implementation, rename) or \
-            unbounded_range(bound, compared.assumptions, theory_ir, implementation)
+            unbounded_range(bound, compared.assumptions, theory_ir, implementation) or \
+            shadowed_index(ctx, body_read, theory_ir, extraction.ir, (names or None) if calls else rename)
         if guess is not None:
             result.close()
             return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,

@@ -71,12 +71,6 @@ ROWS = [
     Row("dice", r"\frac{2 \sum_{i=1}^{n} p_i g_i}{\left(\sum_{i=1}^{n} p_i\right) + \left(\sum_{i=1}^{n} g_i\right)}",
         numpy("p, g", "return 2 * np.sum(p * g) / (np.sum(p) + np.sum(g))"),
         numpy("p, g", "return np.sum(p * g) / (np.sum(p) + np.sum(g))")),
-    Row("dice_sums_unbracketed", r"\frac{2 \sum_{i=1}^{n} p_i g_i}{\sum_{i=1}^{n} p_i + \sum_{i=1}^{n} g_i}",
-        numpy("p, g", "return 2 * np.sum(p * g) / (np.sum(p) + np.sum(g))"),
-        numpy("p, g", "return np.sum(p * g) / (np.sum(p) + np.sum(g))"),
-        right_gap="a sum's body runs to the end of its group (BINDER_BODY), so the denominator "
-                  "\\sum_i p_i + \\sum_i g_i reads as \\sum_i (p_i + \\sum_i g_i): no reading ends a sum's body "
-                  "before a + that a sum over the same index follows"),
     Row("softmax_cross_entropy", r"-\sum_{i=1}^{n} y_i \left(z_i - \log \sum_{j=1}^{n} e^{z_j}\right)",
         numpy("y, z", "return -np.sum(y * (z - np.log(np.sum(np.exp(z)))))"),
         numpy("y, z", "return -np.sum(y * (z - np.log(np.sum(z))))")),
@@ -358,3 +352,21 @@ def test_an_array_renamed_to_the_papers_accented_name_is_that_name(ctx):
                              readings=readings_needed(paper), rename={"yhat": r"\hat{y}"})
     assert result.proven_equal, (result.status, result.diagnostics)
     assert "NAMES_RENAMED_BY_CALLER: yhat=y_hat" in result.assumptions
+
+
+def test_sums_side_by_side_read_as_one_inside_the_other_are_never_diverged(ctx):
+    # A sum's body runs to the end of its group: the denominator reads as
+    # Σ_i (p_i + Σ_i g_i), which no paper writing the two sums means.
+    paper = r"\frac{2 \sum_{i=1}^{n} p_i g_i}{\sum_{i=1}^{n} p_i + \sum_{i=1}^{n} g_i}"
+    right = numpy("p, g", "return 2 * np.sum(p * g) / (np.sum(p) + np.sum(g))")
+    result = ctx.verify_code(paper, right, readings=readings_needed(paper))
+    assert result.status is quorlin.Status.UNRESOLVED
+    reason = next(d for d in result.diagnostics if d.startswith("DIVERGED not claimed"))
+    assert reason.startswith("DIVERGED not claimed: a sum's body was read to hold another sum over its own index")
+    assert reason.endswith("(read side by side the pair is EXACT_EQUALITY)")
+    # A slip that differs however the sums are read keeps its witness.
+    slip = numpy("p, g", "return np.sum(p * g) / (np.sum(p) + np.sum(g))")
+    assert ctx.verify_code(paper, slip, readings=readings_needed(paper)).status is quorlin.Status.DIVERGED
+    # The parentheses the reason asks for: proven (the dice row slips).
+    written = r"\frac{2 \sum_{i=1}^{n} p_i g_i}{\left(\sum_{i=1}^{n} p_i\right) + \left(\sum_{i=1}^{n} g_i\right)}"
+    assert_implements(written, right, ctx=ctx, readings=readings_needed(written))
