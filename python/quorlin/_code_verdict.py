@@ -267,7 +267,7 @@ def _arrays_renamed(theory: Any, rename: Optional[Mapping[str, Any]], readings: 
     except Exception:
         return rename  # the theory's own error is raised where it is read
     try:
-        arrays = indexed_names(getattr(read, "ir", None))
+        arrays = indexed_names(read if isinstance(read, dict) else getattr(read, "ir", None))
     finally:
         if read is not theory:
             read.close()
