@@ -236,6 +236,10 @@ ROWS = [
     Row("cases_in_sum", r"\sum_{i=1}^{n} \begin{cases} x_i & x_i > 0 \\ 0 & \text{otherwise} \end{cases}",
         numpy("x", "s = 0.0", "for i in range(len(x)):", "    if x[i] > 0:", "        s += x[i]", "return s"),
         numpy("x", "return sum(x[i] if x[i] > 1 else 0 for i in range(len(x)))")),
+    # A branch on the order of two counts: a slip where k > n is met.
+    Row("counts_in_order", r"\begin{cases} (n-k)! & k \le n \\ 0 & \text{otherwise} \end{cases}",
+        numpy("n, k", "if k > n:", "    return 0", "return math.factorial(n - k)"),
+        numpy("n, k", "if k > n:", "    return 1", "return math.factorial(n - k)")),
     Row("binomial_beyond_n", r"\binom{n}{k}",
         numpy("n, k", "return math.comb(n, k)"),
         numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"),
