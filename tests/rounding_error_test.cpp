@@ -131,6 +131,53 @@ std::string alternating_product(int count) {
   return many("Multiply", factors);
 }
 
+const std::string kY = R"({"op":"FreeVariable","name":"y"})";
+
+// P·(1 + r/n)^(n·t): interest compounded n times a year over t years.
+std::string compound_interest() {
+  const std::string n = R"({"op":"FreeVariable","name":"n"})";
+  return node("Multiply", R"({"op":"FreeVariable","name":"P"})",
+              node("Power", node("Add", constant("1"), node("Divide", R"({"op":"FreeVariable","name":"r"})", n)),
+                   node("Multiply", n, R"({"op":"FreeVariable","name":"t"})")));
+}
+
+// if l REL r then `then` else `otherwise`.
+std::string if_then_else(const std::string& relation, const std::string& l, const std::string& r,
+                         const std::string& then, const std::string& otherwise) {
+  return R"({"op":"IfThenElse","condition":{"op":"Compare","comparison":")" + relation + R"(","args":[)" + l + "," +
+         r + R"(]},"then":)" + then + R"(,"else":)" + otherwise + "}";
+}
+
+// 1/(1 + exp(-x)) for x >= 0, exp(x)/(1 + exp(x)) below: the logistic
+// function without overflow.
+std::string stable_sigmoid() {
+  const std::string e = call("exp", kX);
+  return if_then_else("GreaterEqual", kX, constant("0"),
+                      node("Divide", constant("1"),
+                           node("Add", constant("1"), call("exp", R"({"op":"Negate","args":[)" + kX + "]}"))),
+                      node("Divide", e, node("Add", constant("1"), e)));
+}
+
+std::string xy() { return node("Multiply", kX, kY); }
+
+// Branches whose comparison is computed: max of two rounded values, clip of
+// one, |x·y − 1| written as an if.
+std::string max_of_rounded() { return node("Maximum", xy(), node("Add", kX, kY)); }
+std::string clip_of_rounded() {
+  return node("Minimum", node("Maximum", xy(), constant("0.25")), constant("1"));
+}
+std::string distance_from_one() {
+  const std::string d = node("Subtract", xy(), constant("1"));
+  return if_then_else("GreaterThan", xy(), constant("1"), d, R"({"op":"Negate","args":[)" + d + "]}");
+}
+// |x·x − 2| written as an if: in one variable the search closes in on the
+// edge, where the branches agree, by bisection.
+std::string distance_of_square_from_two() {
+  const std::string xx = node("Multiply", kX, kX);
+  const std::string d = node("Subtract", xx, constant("2"));
+  return if_then_else("GreaterThan", xx, constant("2"), d, R"({"op":"Negate","args":[)" + d + "]}");
+}
+
 std::vector<Row> rows() {
   const Range x_small{"x", 1e-12, 1e-3, "", false};
   return {
@@ -184,6 +231,21 @@ std::vector<Row> rows() {
        {{"P", 1.0, 1e6, "", false}, {"r", 0.001, 0.2, "", false}}, 20},
       {"a product of 60 factors", alternating_product(60),
        {{"x", 0.5, 2.0, "", false}, {"y", 0.5, 2.0, "", false}}, 50},
+      // Powers whose exponent is computed or rounded: pow of two operands.
+      {"x^y", node("Power", kX, kY), {{"x", 0.5, 4.0, "", false}, {"y", -3.0, 3.0, "", false}}, 50},
+      {"x^0.3, the decimal rounded", node("Power", kX, R"({"op":"Constant","value":0.3,"literal_text":"0.3"})"),
+       {{"x", 1e-3, 1e3, "", false}}, 50},
+      {"(x·y)^(x - y), both operands rounded", node("Power", node("Multiply", kX, kY), node("Subtract", kX, kY)),
+       {{"x", 0.1, 3.0, "", false}, {"y", 0.7, 2.0, "", false}}, 50},
+      // Branches, cell by cell.
+      {"max(x·y, x + y)", max_of_rounded(), {{"x", 0.5, 4.0, "", false}, {"y", 0.5, 4.0, "", false}}, 50},
+      {"clip(x·y, 0.25, 1)", clip_of_rounded(), {{"x", 0.0, 2.0, "", false}, {"y", 0.0, 2.0, "", false}}, 50},
+      {"|x - y|", call("abs", node("Subtract", kX, kY)), {{"x", -2.0, 2.0, "", false}, {"y", -2.0, 2.0, "", false}},
+       50},
+      {"|x·x - 2| as an if", distance_of_square_from_two(), {{"x", 0.0, 2.0, "", false}}, 50},
+      {"the stable sigmoid", stable_sigmoid(), {{"x", -20.0, 20.0, "", false}}, 50},
+      {"P·(1 + r/n)^(n·t)", compound_interest(), {{"P", 1.0, 1e6, "", false}, {"r", 0.001, 0.2, "", false},
+       {"n", 1.0, 12.0, "", false}, {"t", 1.0, 30.0, "", false}}, 50},
   };
 }
 
@@ -225,6 +287,114 @@ TEST(RoundingErrorTest, EveryBoundHoldsAtRandomInputsAndIsWithinItsFactorOfTheLa
       EXPECT_LE(bound, row.factor * largest) << "bound " << bound << ", largest seen " << largest;
     }
   }
+}
+
+// The branches' bounds at their edges, where the comparison computed may
+// differ from the exact one, and a few doubles to either side: y solved
+// for the edge from x, then stepped a double at a time.
+TEST(RoundingErrorTest, BranchBoundsHoldAtAndNextToTheirEdges) {
+  struct Edge {
+    const char* what;
+    std::string ir;
+    std::string ranges;
+    std::vector<double (*)(double)> edges;  // y on an edge, from x
+    double x_lower, x_upper;
+  };
+  const std::vector<Edge> cases = {
+      {"max(x·y, x + y)", max_of_rounded(), R"({"x":[0.5,4],"y":[0.5,4]})", {[](double x) { return x / (x - 1); }},
+       1.34, 4.0},
+      {"clip(x·y, 0.25, 1)", clip_of_rounded(), R"({"x":[0,2],"y":[0,2]})",
+       {[](double x) { return 0.25 / x; }, [](double x) { return 1 / x; }}, 0.5, 2.0},
+      {"|x - y|", call("abs", node("Subtract", kX, kY)), R"({"x":[-2,2],"y":[-2,2]})", {[](double x) { return x; }},
+       -2.0, 2.0},
+      {"|x·y - 1| as an if", distance_from_one(), R"({"x":[0,2],"y":[0,2]})", {[](double x) { return 1 / x; }},
+       0.5, 2.0},
+  };
+  for (const Edge& edge : cases) {
+    SCOPED_TRACE(edge.what);
+    const json::Value record = bound_record(edge.ir, edge.ranges);
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    EXPECT_NE(record.get("parameters")->get("branches"), nullptr);
+    const double bound = bound_of(record);
+    const json::Value ir = json::parse(edge.ir);
+    std::mt19937_64 random(131);
+    std::uniform_real_distribution<double> uniform(edge.x_lower, edge.x_upper);
+    for (int sample = 0; sample < testing::property_rounds(200); ++sample) {
+      const double x = uniform(random);
+      for (double (*on_edge)(double) : edge.edges) {
+        double y = on_edge(x);
+        for (int step = 0; step < 4; ++step) y = std::nextafter(y, -INFINITY);
+        for (int step = 0; step < 9; ++step, y = std::nextafter(y, INFINITY)) {
+          Point point;
+          point.scalars = {{"x", x}, {"y", y}};
+          ASSERT_LE(error_at(ir, point, Order::LeftFold), bound) << "x = " << x << ", y = " << y;
+        }
+      }
+    }
+  }
+  // In one variable: the stable sigmoid at 0 and the doubles nearest it,
+  // |x·x - 2| at the doubles nearest √2.
+  std::vector<double> near_root_two;
+  for (double x = std::nextafter(std::sqrt(2.0), 0.0) - 0x1p-50; x < std::sqrt(2.0) + 0x1p-50;
+       x = std::nextafter(x, INFINITY)) {
+    near_root_two.push_back(x);
+  }
+  const std::vector<std::pair<std::string, std::vector<double>>> one_variable = {
+      {stable_sigmoid(), {0.0, 0x1p-1074, -0x1p-1074, 0x1p-60, -0x1p-60, 0x1p-30, -0x1p-30}},
+      {distance_of_square_from_two(), near_root_two}};
+  for (const auto& [text, points] : one_variable) {
+    const json::Value record = bound_record(text, R"({"x":[-20,20]})");
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND");
+    const json::Value ir = json::parse(text);
+    for (double x : points) {
+      Point point;
+      point.scalars["x"] = x;
+      EXPECT_LE(error_at(ir, point, Order::LeftFold), bound_of(record)) << "x = " << x;
+    }
+  }
+}
+
+// max of many operands, as an IR may write it in one node: each link
+// evaluated once per sub-box (a chain that evaluated its first links again
+// at every link would never end), and the bound holds at the box's ends;
+// past the most operands read, refused saying so.
+TEST(RoundingErrorTest, AMaximumOfManyOperandsIsBoundedLinkByLink) {
+  const auto maximum = [](int count) {
+    std::vector<std::string> operands;
+    for (int k = 1; k <= count; ++k) operands.push_back(node("Multiply", kX, constant(std::to_string(k) + ".5")));
+    return many("Maximum", operands);
+  };
+  const std::string ir = maximum(100);
+  const json::Value record = bound_record(ir, R"({"x":[-1,1]})");
+  ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record).substr(0, 400);
+  const json::Value parsed = json::parse(ir);
+  for (double x : {-1.0, -0.3, 0.7, 1.0}) {
+    Point point;
+    point.scalars["x"] = x;
+    EXPECT_LE(error_at(parsed, point, Order::LeftFold), bound_of(record)) << "x = " << x;
+  }
+  const json::Value refused = bound_record(maximum(127), R"({"x":[-1,1]})");
+  EXPECT_EQ(refused.get("status")->as_string().view(), "BOUND_UNRESOLVED");
+  EXPECT_NE(refused.get("parameters")->get("reason")->as_string().view().find("Maximum of more than 126 operands"),
+            std::string::npos);
+}
+
+// Each conditional states how a branch taken the other way is bounded.
+TEST(RoundingErrorTest, TheRecordSaysHowEachBranchTakenTheOtherWayIsBounded) {
+  const auto branches = [](const std::string& ir, const std::string& ranges) {
+    const json::Value record = bound_record(ir, ranges);
+    const json::Value* found = record.get("parameters")->get("branches");
+    return found ? json::to_compact(*found) : std::string();
+  };
+  EXPECT_NE(branches(stable_sigmoid(), R"({"x":[-20,20]})").find("the conditional at /: the comparison's operands "
+                                                                "are exact"),
+            std::string::npos);
+  EXPECT_NE(branches(max_of_rounded(), R"({"x":[0.5,4],"y":[0.5,4]})")
+                .find("the maximum at /: the branches are the operands compared"),
+            std::string::npos);
+  EXPECT_NE(branches(distance_from_one(), R"({"x":[0,2],"y":[0,2]})").find("the largest |A - B|"), std::string::npos);
+  // Code without a branch states none.
+  EXPECT_EQ(branches(call("log1p", kX), R"({"x":[0,1]})"), "");
 }
 
 // A sum of many terms is read and evaluated link by link, never by a
@@ -270,6 +440,9 @@ TEST(RoundingErrorTest, RefusesWhereNoBoundCanBeProvenAndSaysWhere) {
       {call("exp", kX), R"({"x":[0,1000]})", "the exp at / may overflow on the box"},
       {call("log", kX), R"({"x":[-1,1]})", "the log at / may leave its domain"},
       {call("erf", kX), R"({"x":[0,1]})", "the code holds the function erf at /, which the bound does not read"},
+      {node("Power", kX, kY), R"({"x":[-1,1],"y":[0,1]})", "the power at / may raise a value not above 0 on the box"},
+      {node("Power", node("Subtract", kX, constant("1")), kY), R"({"x":[1,2],"y":[0,1]})",
+       "the power at / may raise a value not above 0 on the box"},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.ir + " over " + refusal.ranges);

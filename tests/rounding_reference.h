@@ -88,6 +88,24 @@ enum class Order { LeftFold, Pairwise, FoldFromStart };
 
 inline double fold(const json::Value& sum, double start, Point& point);
 
+// Whether a Compare's relation holds of `sign`, the sign of left − right
+// (-1, 0 or 1).
+inline bool relation_holds(const json::Value& compare, int sign) {
+  const std::string word(compare.get("comparison")->as_string().view());
+  if (word == "LessThan") return sign < 0;
+  if (word == "LessEqual") return sign <= 0;
+  if (word == "GreaterThan") return sign > 0;
+  if (word == "GreaterEqual") return sign >= 0;
+  if (word == "Equal") return sign == 0;
+  return sign != 0;
+}
+
+inline const json::Value& condition_of(const json::Value& ir) {
+  const json::Value& condition = *ir.get("condition");
+  const json::Value* wrapped = condition.get("expression");
+  return wrapped ? *wrapped : condition;
+}
+
 // The code: each operation in binary64 as CPython computes it (x ** k by
 // the C library's pow), a sum added in the given order.
 inline double code_value(const json::Value& ir, Point& point, Order order) {
@@ -111,6 +129,22 @@ inline double code_value(const json::Value& ir, Point& point, Order order) {
     return s;
   }
   if (op == "Negate") return -code_value(arg(ir, 0), point, order);
+  if (op == "IfThenElse") {
+    const json::Value& compare = condition_of(ir);
+    const double l = code_value(arg(compare, 0), point, order), r = code_value(arg(compare, 1), point, order);
+    const bool holds = relation_holds(compare, l < r ? -1 : (l > r ? 1 : 0));
+    return code_value(*ir.get(holds ? "then" : "else"), point, order);
+  }
+  if (op == "Maximum" || op == "Minimum") {
+    // Python's max(a, b, ...) keeps the first unless a later one is larger;
+    // min alike.
+    double kept = code_value(arg(ir, 0), point, order);
+    for (const json::Value& operand : ir.get("args")->as_array()) {
+      const double b = code_value(operand, point, order);
+      kept = op == "Maximum" ? (b > kept ? b : kept) : (b < kept ? b : kept);
+    }
+    return kept;
+  }
   if (op == "FunctionCall") {
     const std::string name(ir.get("name")->as_string().view());
     const double x = code_value(arg(ir, 0), point, order);
@@ -119,6 +153,7 @@ inline double code_value(const json::Value& ir, Point& point, Order order) {
     if (name == "exp") return std::exp(x);
     if (name == "cos") return std::cos(x);
     if (name == "sin") return std::sin(x);
+    if (name == "abs") return std::fabs(x);
     return std::sqrt(x);
   }
   const json::Array& operands = ir.get("args")->as_array();
@@ -184,8 +219,27 @@ inline void exact_value(mpfr_t out, const json::Value& ir, Point& point) {
     point.indices.erase(index);
     return;
   }
+  if (op == "IfThenElse") {
+    const json::Value& compare = condition_of(ir);
+    Exact l, r;
+    exact_value(l.value, arg(compare, 0), point);
+    exact_value(r.value, arg(compare, 1), point);
+    const int sign = mpfr_cmp(l.value, r.value);
+    return exact_value(out, *ir.get(relation_holds(compare, sign < 0 ? -1 : (sign > 0 ? 1 : 0)) ? "then" : "else"),
+                       point);
+  }
   Exact a;
   exact_value(a.value, arg(ir, 0), point);
+  if (op == "Maximum" || op == "Minimum") {
+    Exact b;
+    mpfr_set(out, a.value, MPFR_RNDN);
+    for (const json::Value& operand : ir.get("args")->as_array()) {
+      exact_value(b.value, operand, point);
+      const int sign = mpfr_cmp(b.value, out);
+      if (op == "Maximum" ? sign > 0 : sign < 0) mpfr_set(out, b.value, MPFR_RNDN);
+    }
+    return;
+  }
   if (const json::Array& operands = ir.get("args")->as_array(); operands.size() > 2) {
     Exact term;
     mpfr_set(out, a.value, MPFR_RNDN);
@@ -207,6 +261,7 @@ inline void exact_value(mpfr_t out, const json::Value& ir, Point& point) {
     if (name == "exp") return void(mpfr_exp(out, a.value, MPFR_RNDN));
     if (name == "cos") return void(mpfr_cos(out, a.value, MPFR_RNDN));
     if (name == "sin") return void(mpfr_sin(out, a.value, MPFR_RNDN));
+    if (name == "abs") return void(mpfr_abs(out, a.value, MPFR_RNDN));
     return void(mpfr_sqrt(out, a.value, MPFR_RNDN));
   }
   Exact b;

@@ -4,9 +4,10 @@ input without the package's and the library's bounds: read_paper on a
 of temporaries each used twice (t_k = exp(t_(k-1) + log(t_(k-1) + 1)), 9, 10
 and 12 levels, against the formula written out where it is read),
 verify_pair on Σ exp(x_k)^2 against Σ exp(2·x_k) over 1,000 to 2,000 names,
-and verify_code with ranges= on compound interest P·(1 + r/12)^360 and
-P·(1 + r/1200)^100000, whose bound's search evaluates the power at every
-sub-box.
+and verify_code with ranges= on compound interest P·(1 + r/12)^360,
+P·(1 + r/1200)^100000 and P·(1 + r/n)^(n·t), whose bound's search evaluates
+the power at every sub-box, and on the stable sigmoid, a branch bounded
+cell by cell.
 Each row runs in a process of its own and prints the input's size, how the
 call ended, the result's size, the call's processor time and the process's
 peak resident memory:
@@ -63,7 +64,13 @@ ROWS = [("read_paper: \\binom nested", "binomial", (10, 15, 20, 60)),
         ("verify_code: temporaries used twice", "chain", (9, 10, 12)),
         ("verify_pair: exp over distinct names", "names", (1000, 1200, 1500, 1900, 2000)),
         ("verify_code ranges=: P·(1 + r/12)^k", "interest-12", (360,)),
-        ("verify_code ranges=: P·(1 + r/1200)^k", "interest-1200", (100000,))]
+        ("verify_code ranges=: P·(1 + r/1200)^k", "interest-1200", (100000,)),
+        ("verify_code ranges=: P·(1 + r/n)^(n·t)", "interest-n", (1,)),
+        ("verify_code ranges=: stable sigmoid", "sigmoid", (1,))]
+
+COMPOUNDED = "def f(P, r, n, t):\n    return P * (1 + r / n) ** (n * t)\n"
+SIGMOID = ("import math\ndef f(x):\n    if x >= 0:\n        return 1 / (1 + math.exp(-x))\n"
+           "    z = math.exp(x)\n    return z / (1 + z)\n")
 
 
 def run(kind, size):
@@ -77,6 +84,12 @@ def run(kind, size):
         elif kind == "chain":
             given = shared_chain(size)
             work = lambda: ctx.verify_code(shared_chain_tex(size), given)
+            written = lambda result: result.to_json()
+        elif kind in ("interest-n", "sigmoid"):
+            given = COMPOUNDED if kind == "interest-n" else SIGMOID
+            box = {"P": (1, 1e6), "r": (0.001, 0.2), "n": (1, 365), "t": (1, 30)} if kind == "interest-n" \
+                else {"x": (-20, 20)}
+            work = lambda: ctx.verify_code(quorlin.extract(given).ir, given, ranges=box)
             written = lambda result: result.to_json()
         elif kind.startswith("interest"):
             given = f"def f(P, r):\n    return P * (1 + r / {kind.split('-')[1]}) ** {size}\n"

@@ -51,19 +51,17 @@ shared between threads.
 
 # The modules import one way, each only from the layers below it: the
 # library's loader, the errors and the TeX notation table; the core (_api);
-# the front ends (_paper_readings, _extract); the code verdict. The core's
-# Context.verify_code does its work through the code verdict, attached here.
-from . import _api, errors
-from ._api import Context, Formula, Function, Result, SemanticObject, Status
-from ._code_verdict import verify_code as _verify_code
+# the front ends (_paper_readings, _extract); the code verdict, whose Context
+# is the core's with verify_code added.
+from . import errors
+from ._api import Formula, Function, Result, SemanticObject, Status
+from ._code_verdict import Context
 from ._library import LibraryNotFoundError, load_library
 from ._paper_readings import COMMON_READINGS, PaperFormula, read_paper
 from ._paper_tex import paper_tex
 from ._extract import EXTRACTION_RULES, Decision, Extraction, extract
 from . import testing
 from .errors import *  # noqa: F401,F403  (the exceptions, as errors.__all__ lists them)
-
-_api.attach_code_verdict(_verify_code)
 
 __version__ = "0.1.0"
 

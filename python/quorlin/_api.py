@@ -1,40 +1,46 @@
 """Contexts, formulas, results, semantic objects and functions over the C
 interface.
 
-Every handle the library returns is owned by one Python object, which frees
-it exactly once: in ``close()`` or, failing that, when the object is
-collected. Strings the library returns are copied and freed at once.
-
-This is the package's core: it imports only the layer below it (the
-library's loader, the errors and the TeX notation table of ``_paper_tex``)
-and never a front end. The front ends above it (the readings of paper TeX,
-the extractor of Python code, the code verdict) reach it, not it them: a
-formula a front end read under assumptions is a :class:`FormulaWithAssumptions`,
-the heads of the assumptions they write are named here, and
-``Context.verify_code`` does its work through the code verdict the package
-attaches when it loads (:func:`attach_code_verdict`).
+Every handle the library returns is owned by one Python object (an
+``_Owned``, of ``_handles``), which frees it exactly once. This is the
+package's core: it imports only the layer below it (the library's loader,
+the errors, the TeX notation table, the handles' conventions and the
+assumption texts) and never a front end. The front ends above it (the
+readings of paper TeX, the extractor of Python code, the code verdict)
+reach it, not it them: a formula a front end read under assumptions is a
+:class:`FormulaWithAssumptions`. Its Context reads formulas, runs kernel
+requests and makes functions; ``_verify`` extends it with the
+verifications, and the code verdict with ``verify_code``: the Context the
+package exports.
 """
 
 from __future__ import annotations
 
-import collections.abc
-import ctypes
 import enum
 import json
 import threading
 from contextlib import contextmanager
-from typing import Any, Callable, Dict, Iterable, Iterator, List, Mapping, Optional, Set, Tuple, Type, TypeVar, Union
+from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple, TypeVar, Union
 
 from . import _library
-from ._display import shown_tex
+from ._assumption_texts import DECISION as DECISION
+from ._assumption_texts import EXTRACTED as EXTRACTED
+from ._assumption_texts import _PAIRED_BY_ORDER, _READING as _READING
+from ._assumption_texts import _free_names as _free_names
+from ._assumption_texts import _pairs
+from ._assumption_texts import _renamed as _renamed
+from ._assumption_texts import _spelled
+from ._assumption_texts import extracted_parts
+from ._display import _as_rendered, shown_tex
 from ._floating_point import summary, summary_latex
-from ._paper_tex import with_hint
+from ._handles import _R, JsonInput as JsonInput
+from ._handles import _arbitrary_names as _arbitrary_names
+from ._handles import _check, _check_tex, _clipped, _encode, _json_argument, _optional_json, _Owned, _short
+from ._handles import _take_string as _take_string
 from .errors import ContextBusyError, ContextClosedError, QuorlinError, UnresolvedError, error_for
 
 __all__ = ["Status", "Context", "Formula", "Result", "SemanticObject", "Function"]
 
-#: JSON given as a value (a dict, list, number...) or as JSON text.
-JsonInput = Union[Dict[str, Any], List[Any], str, bytes]
 #: A formula: a Formula, a PaperFormula (or another formula read with
 #: assumptions), TeX text (str or UTF-8 bytes) or IR as a dict.
 FormulaInput = Union["Formula", "FormulaWithAssumptions", str, bytes, Dict[str, Any]]
@@ -69,290 +75,7 @@ class Status(enum.IntEnum):
         return format(self.name, spec)
 
 
-def _encode(text: Union[str, bytes], what: str) -> bytes:
-    """The bytes handed to the library for a text argument.
-
-    A str is written as UTF-8; lone surrogates are written as they stand, so
-    that the library itself refuses the text as not UTF-8. Bytes are passed
-    as they are (the library checks that they are UTF-8). A NUL character
-    would end the C string early, so it is refused here.
-    """
-    if isinstance(text, str):
-        data = text.encode("utf-8", "surrogatepass")
-    elif isinstance(text, (bytes, bytearray, memoryview)):
-        data = bytes(text)
-    else:
-        raise TypeError(f"{what} must be str or bytes, not {type(text).__name__}")
-    if b"\0" in data:
-        raise ValueError(f"{what} holds a NUL character, which a C string cannot carry")
-    return data
-
-
-def _json_argument(value: Any, what: str) -> bytes:
-    """A JSON argument: text as it stands, any other value written as JSON."""
-    if isinstance(value, (str, bytes, bytearray, memoryview)):
-        return _encode(value, what)
-    if value is None:
-        raise TypeError(f"{what} must be a JSON value or JSON text, not None (JSON's null is the text \"null\")")
-    if isinstance(value, (dict, list, tuple, int, float, bool)):
-        try:
-            return _encode(json.dumps(value, ensure_ascii=False, allow_nan=False, separators=(",", ":")), what)
-        except RecursionError:
-            raise ValueError(f"{what} nests too deeply to be written as JSON") from None
-    raise TypeError(f"{what} must be a JSON value or JSON text, not {type(value).__name__}")
-
-
-def _optional_json(value: Any, what: str) -> Optional[bytes]:
-    """None for no text (NULL), else as _json_argument."""
-    return None if value is None else _json_argument(value, what)
-
-
-def _take_string(address: Optional[int]) -> Optional[str]:
-    """Copies a string the library returned and frees it; None for NULL."""
-    if address is None:
-        return None
-    lib = _library.library()
-    try:
-        return ctypes.string_at(address).decode("utf-8", "surrogateescape")
-    finally:
-        lib.qz_string_free(address)
-
-
-#: How the assumption naming the free names a verification paired across
-#: spellings begins ("FREE_NAMES_PAIRED_BY_ORDER: a=rate_b, b=rate_a").
-_PAIRED_BY_ORDER = "FREE_NAMES_PAIRED_BY_ORDER: "
-
-#: How the assumption of a paper reading's entry begins ("READING
-#: IMPLICIT_PRODUCT: 2\pi r read as 2·\pi·r").
-_READING = "READING "
-
-
-#: How the assumption naming the code a verdict was read from begins
-#: ("EXTRACTED: source sha256 <hex>, function <name>, read as <TeX>"), as
-#: the code verdict writes it.
-EXTRACTED = "EXTRACTED: "
-
-#: How the assumption of one decision taken reading code begins ("EXTRACTION
-#: INDEX_CONVENTION: line 3: ..."), as the extractor's Decision writes it.
-DECISION = "EXTRACTION "
-
-
-def extracted_parts(assumption: str) -> Tuple[str, str]:
-    """The source's SHA-256 and the function's name an EXTRACTED assumption
-    names."""
-    head = assumption[len(EXTRACTED):].split(", read as ", 1)[0]
-    digest, _, function = head.partition(", function ")
-    return digest[len("source sha256 "):], function
-
-
-#: How the assumption naming the names a caller renamed with verify_pair's
-#: ``rename`` begins ("NAMES_RENAMED_BY_CALLER: p=a, q=b").
-_RENAMED_BY_CALLER = "NAMES_RENAMED_BY_CALLER: "
-
-# The characters a name may hold to be written plain in an assumption; any
-# other name (empty, or holding another ASCII character) is written as a JSON
-# string, as the library writes the names it pairs by order.
-_PLAIN_NAME = frozenset("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.")
-
-
-def _spelled(name: str) -> str:
-    """A name as an assumption lists it: plain, or a JSON string."""
-    if name and all(character in _PLAIN_NAME or ord(character) > 0x7F for character in name):
-        return name
-    return json.dumps(name, ensure_ascii=False)
-
-
-def _renaming_assumption(rename: Mapping[str, str]) -> Optional[str]:
-    """The assumption a verdict on names renamed by ``rename`` rests on: each
-    pair as the implementation's name = the theory's, in the mapping's order;
-    None when it renames nothing (no key, or each mapped to itself)."""
-    pairs = [f"{_spelled(old)}={_spelled(new)}" for old, new in rename.items() if old != new]
-    return _RENAMED_BY_CALLER + ", ".join(pairs) if pairs else None
-
-
-def _renamed(value: Any, rename: Mapping[str, str]) -> Any:
-    """A copy of the JSON value with every free name that ``rename`` maps (the
-    "name" of a FreeVariable or IndexedValue node) replaced by its image, all
-    at once, so that names may be swapped."""
-    if isinstance(value, dict):
-        copy = {key: _renamed(member, rename) for key, member in value.items()}
-        name = value.get("name")
-        if value.get("op") in ("FreeVariable", "IndexedValue") and isinstance(name, str) and name in rename:
-            copy["name"] = rename[name]
-        return copy
-    if isinstance(value, (list, tuple)):
-        return [_renamed(element, rename) for element in value]
-    return value
-
-
-def _free_names(value: Any, names: Set[str]) -> Set[str]:
-    """Adds to ``names`` the free names of the JSON value, those ``_renamed``
-    renames (the "name" of each FreeVariable and IndexedValue node)."""
-    if isinstance(value, dict):
-        name = value.get("name")
-        if value.get("op") in ("FreeVariable", "IndexedValue") and isinstance(name, str):
-            names.add(name)
-        for member in value.values():
-            _free_names(member, names)
-    elif isinstance(value, (list, tuple)):
-        for element in value:
-            _free_names(element, names)
-    return names
-
-
-def _pairs(assumption: str) -> List[Any]:
-    """The (theory, implementation) names a pairing assumption lists after
-    its code: each plain, or a JSON string where it is not."""
-    text, pairs, decoder = assumption[len(_PAIRED_BY_ORDER):], [], json.JSONDecoder()
-
-    def name(at: int) -> Any:
-        if text.startswith('"', at):
-            return decoder.raw_decode(text, at)
-        end = at
-        while end < len(text) and text[end] not in "=,":
-            end += 1
-        return text[at:end], end
-
-    at = 0
-    while at < len(text):
-        theory, at = name(at)
-        implementation, at = name(at + 1)  # after the "="
-        pairs.append((theory, implementation))
-        at += 2  # after the ", "
-    return pairs
-
-
-def _last_error(lib: ctypes.CDLL, context: Optional[int]) -> Optional[str]:
-    return _take_string(lib.qz_context_last_error(context)) if context else None
-
-
-def _check(result: Optional[int], lib: ctypes.CDLL, context: Optional[int]) -> int:
-    """``result`` when not NULL; else raises the context's last error."""
-    if result is None:
-        raise error_for(_last_error(lib, context))
-    return result
-
-
-def _check_tex(result: Optional[int], lib: ctypes.CDLL, context: Optional[int], tex: Union[str, bytes]) -> int:
-    """``_check`` for a formula read from ``tex``: the error raised carries
-    the hint of docs/tex.md's table for the form it refused."""
-    if result is None:
-        raise with_hint(error_for(_last_error(lib, context)), tex)
-    return result
-
-
-_T = TypeVar("_T", bound="_Owned")
-_R = TypeVar("_R")
-
-
-class _Owned:
-    """An object owning one library handle, freed once by ``close()`` or
-    when the object is collected.
-
-    The handle has exactly one owner: objects are made only by ``_own``,
-    from a handle the library has just returned, never from a number a
-    caller passes. They never change, so a copy or deep copy is the object
-    itself; a pickle would carry an address that means nothing elsewhere,
-    so pickling is refused with what to keep instead.
-
-    Every use of the handle is counted (``_pin`` and ``_unpin``), so a close
-    never frees it under a use: one on another thread, or one on the same
-    thread that code run inside the use closes it from (a mapping's
-    ``items()``, a finalizer, a gc callback, a signal handler). Such a close
-    marks the object closed at once, so that later uses raise, and the last
-    use to end frees the handle."""
-
-    _free_name = ""
-    #: How a caller makes one, named when a handle is passed to the class.
-    _made_by = ""
-    #: What to keep in place of a pickle.
-    _keep = ""
-    #: The handle; None once closed.
-    _handle: Optional[int] = None
-    #: A closed object's handle, freed when the uses under way end.
-    _closing: Optional[int] = None
-    #: How many uses of the handle are under way.
-    _uses = 0
-    _free: Callable[[int], None]
-    _lock: threading.Lock
-
-    def __init__(self, *args: Any, **kwargs: Any) -> None:
-        raise TypeError(f"quorlin.{type(self).__name__} is not made by calling the class: {self._made_by}")
-
-    @classmethod
-    def _own(cls: Type[_T], handle: int) -> _T:
-        """The owner of a handle the library has just returned."""
-        owner = cls.__new__(cls)
-        # Kept so that freeing at interpreter exit does not depend on module
-        # globals that may already be gone.
-        owner._free = getattr(_library.library(), cls._free_name)
-        owner._lock = threading.Lock()
-        owner._handle = handle
-        return owner
-
-    def __copy__(self: _T) -> _T:
-        return self
-
-    def __deepcopy__(self: _T, memo: Dict[int, Any]) -> _T:
-        return self
-
-    def __reduce_ex__(self, protocol: Any) -> Any:
-        raise TypeError(f"a quorlin.{type(self).__name__} cannot be pickled: it is a handle into this process's "
-                        f"library; {self._keep}")
-
-    def _pin(self) -> int:
-        """Starts a use of the handle and returns it; the caller ends the
-        use with ``_unpin()``. A closed object raises ValueError."""
-        with self._lock:
-            handle = self._handle
-            if handle is None:
-                raise ValueError(f"this {type(self).__name__} is closed")
-            self._uses += 1
-        return handle
-
-    def _unpin(self) -> None:
-        """Ends a use; the last use of a closed object frees its handle."""
-        handle = None
-        with self._lock:
-            self._uses -= 1
-            if self._uses == 0:
-                handle, self._closing = self._closing, None
-        if handle is not None:
-            self._release(handle)
-
-    def _read(self, call: Callable[[int], _R]) -> _R:
-        """``call(handle)`` under a use of the handle."""
-        handle = self._pin()
-        try:
-            return call(handle)
-        finally:
-            self._unpin()
-
-    def _release(self, handle: int) -> None:
-        """Frees the handle: once, when it is closed and no use is under way."""
-        self._free(handle)
-
-    def close(self) -> None:
-        """Frees the handle; later uses raise ValueError. A close while the
-        handle is in use (a read on another thread, or the call that code
-        running on this thread closes it from) marks the object closed now
-        and leaves the free to the last use, when it ends. Closing twice, or
-        from two threads at once, frees it once."""
-        with self._lock:
-            handle, self._handle = self._handle, None
-            if handle is not None and self._uses:
-                self._closing, handle = handle, None
-        if handle is not None:
-            self._release(handle)
-
-    def __del__(self) -> None:
-        # An object whose making failed (the class called directly) has no
-        # lock and nothing to free.
-        if "_lock" in self.__dict__:
-            try:
-                self.close()
-            except Exception:
-                pass
+_C = TypeVar("_C", bound="Context")
 
 
 class FormulaWithAssumptions:
@@ -369,19 +92,6 @@ class FormulaWithAssumptions:
     @property
     def assumptions(self) -> List[str]:
         raise NotImplementedError
-
-
-# Context.verify_code's work, done by the code verdict: a layer above this
-# module, which reads the code and the paper TeX with the front ends. The
-# package's __init__ attaches it as it loads every layer, so that this module
-# imports none of them.
-_code_verdict: List[Callable[..., "Result"]] = []
-
-
-def attach_code_verdict(verify_code: Callable[..., "Result"]) -> None:
-    """Makes ``verify_code`` the work of :meth:`Context.verify_code` (the
-    package's __init__ attaches ``quorlin._code_verdict.verify_code``)."""
-    _code_verdict[:] = [verify_code]
 
 
 class Context:
@@ -455,7 +165,7 @@ class Context:
         finally:
             self._leave()
 
-    def __enter__(self) -> "Context":
+    def __enter__(self: _C) -> _C:
         with self._use():
             self._owner = threading.get_ident()
             self._depth += 1
@@ -525,29 +235,6 @@ class Context:
 
     # -- formulas and verification ----------------------------------------
 
-    def _formula(self, handle: int, value: FormulaInput, made: List[int], used: List["Formula"]) -> int:
-        """The handle of a formula argument, reading TeX or IR into a new
-        formula whose handle is added to ``made`` for the caller to free. A
-        Formula's handle is in use until the call ends (``_end_call``), so
-        closing it meanwhile (from a mapping's items(), say) cannot free it
-        under the call."""
-        if isinstance(value, FormulaWithAssumptions):
-            value = value.formula
-        if isinstance(value, Formula):
-            formula = value._pin()
-            used.append(value)
-            return formula
-        if isinstance(value, (str, bytes, bytearray, memoryview)):
-            formula = self._lib.qz_formula_from_tex(handle, _encode(value, "a formula's TeX"))
-            made.append(_check_tex(formula, self._lib, handle, value))
-        elif isinstance(value, dict):
-            formula = self._lib.qz_formula_from_json(handle, _json_argument(value, "a formula's IR"))
-            made.append(_check(formula, self._lib, handle))
-        else:
-            raise TypeError(f"a formula must be a Formula, a PaperFormula, TeX text or an IR dict, not "
-                            f"{type(value).__name__}")
-        return formula
-
     def formula_from_tex(self, tex: Union[str, bytes]) -> "Formula":
         """A formula read from TeX on this context (see Formula.from_tex)."""
         with self._use() as handle:
@@ -559,290 +246,6 @@ class Context:
         with self._use() as handle:
             data = _json_argument(ir, "ir")
             return Formula._own(_check(self._lib.qz_formula_from_json(handle, data), self._lib, handle))
-
-    def verify(self, theory: FormulaInput, implementation: Optional[FormulaInput] = None) -> "Result":
-        """Verifies ``implementation`` against ``theory`` (as verify_pair).
-
-        Given one formula alone, answers the library's unresolved result for a
-        lone formula: a verification needs an independent theory and
-        implementation.
-        """
-        if implementation is not None:
-            return self.verify_pair(theory, implementation)
-        lib = self._lib
-        made: List[int] = []
-        used: List[Formula] = []
-        handle = self._acquire()
-        try:
-            formula = self._formula(handle, theory, made, used)
-            result = Result._own(_check(lib.qz_verify(handle, formula), lib, None))
-        finally:
-            self._end_call(made, used)
-        return self._with_assumptions(result, _reading_assumptions(theory))
-
-    def _with_assumptions(self, result: "Result", assumptions: List[str],
-                          arbitrary: Optional[List[str]] = None) -> "Result":
-        """``result`` with assumptions a front end adds after its own (the
-        caller's renaming, the paper readings of its sides) and the
-        functions the caller takes arbitrary: a new result, ``result``
-        closed; ``result`` itself when there are none."""
-        if not assumptions and not arbitrary:
-            return result
-        try:
-            return self._with_caller_parts(result, assumptions=assumptions, arbitrary_functions=arbitrary or ())
-        finally:
-            result.close()
-
-    def _end_call(self, made: List[int], used: List["Formula"]) -> None:
-        """Ends a call on formulas: frees the formulas read for it, ends the
-        uses of the Formula arguments and releases the context."""
-        try:
-            for temporary in made:
-                self._lib.qz_formula_free(temporary)
-            for formula in used:
-                formula._unpin()
-        finally:
-            self._leave()
-
-    def _with_names(self, implementation: FormulaInput, rename: Mapping[str, str]) -> Dict[str, Any]:
-        """The implementation as IR, or as a document keeping its version,
-        with its free names renamed by ``rename``."""
-        if not isinstance(rename, collections.abc.Mapping) or not all(
-                isinstance(old, str) and isinstance(new, str) for old, new in rename.items()):
-            raise TypeError("rename must map names of the implementation to names of the theory, each a str")
-        if isinstance(implementation, FormulaWithAssumptions):
-            implementation = implementation.formula
-        if isinstance(implementation, dict):
-            ir = implementation
-        elif isinstance(implementation, Formula):
-            side = json.loads(implementation.to_json())
-            ir = side["ir"]
-        elif isinstance(implementation, (str, bytes, bytearray, memoryview)):
-            formula = self.formula_from_tex(implementation)
-            try:
-                side = json.loads(formula.to_json())
-            finally:
-                formula.close()
-            ir = side["ir"]
-        else:
-            raise TypeError(f"a formula must be a Formula, TeX text or an IR dict, not {type(implementation).__name__}")
-        # A key that names no free name would rename nothing, silently: a
-        # mapping written for another implementation is refused instead.
-        names = _free_names(ir, set())
-        unknown = [old for old in rename if old not in names]
-        if unknown:
-            raise ValueError(f"rename maps {', '.join(map(repr, unknown))}, which the implementation does not hold "
-                             "as a free name (no FreeVariable or IndexedValue of that name)")
-        if ir is implementation:
-            renamed: Dict[str, Any] = _renamed(implementation, rename)
-            return renamed
-        return {"schema_version": side["schema_version"], "kind": "MATHEMATICAL_IR", "payload": _renamed(ir, rename)}
-
-    def verify_pair(self, theory: FormulaInput, implementation: FormulaInput,
-                    rename: Optional[Mapping[str, str]] = None, *,
-                    arbitrary: Union[str, Iterable[str]] = ()) -> "Result":
-        """Compares a theory with an implementation and returns the Result.
-
-        Each side is a :class:`Formula`, a :class:`~quorlin.PaperFormula`
-        (what :func:`~quorlin.read_paper` returns: its readings are among the
-        result's assumptions, the theory's first), TeX text or an IR dict. The status is
-        one of four: EXACT_EQUALITY (the same formula read together),
-        ALGEBRAIC_EQUALITY (equal exact algebraic normal forms, under the
-        conditions the assumptions list), DIVERGED (a point where the values
-        provably differ is in the evidence) or UNRESOLVED (nothing claimed).
-        ``result.proven_equal`` is True for the first two; a Result has no
-        truth value of its own.
-
-        Free names that only one side uses are paired in the order they
-        first appear in the sides' canonical forms (commutative operands
-        sorted), and the result's assumptions then name every pair, the
-        theory's name first ("FREE_NAMES_PAIRED_BY_ORDER: a=rate_b,
-        b=rate_a"). ``rename`` states the pairing instead: it maps names of
-        the implementation to names of the theory, and the implementation's
-        free names (of FreeVariable and IndexedValue nodes) are renamed by it,
-        all at once, before the two are compared. The verdict then rests on
-        that renaming, and the result's assumptions say so after the
-        library's own: "NAMES_RENAMED_BY_CALLER: rate_a=a, rate_b=b", each
-        pair as the implementation's name and the theory's, in the mapping's
-        order (a name mapped to itself renames nothing and is left out).
-
-        ``arbitrary`` names the functions the formula leaves arbitrary (the
-        ``f`` of a quadrature rule): where the pair would stay UNRESOLVED
-        because a side calls them, the witness search gives them values of
-        its own choosing, the same value for the same argument on both
-        sides, and a point where the sides differ is DIVERGED, its witness
-        listing the values given ("function_values") and the assumptions
-        saying the witness holds for any function with them
-        ("ARBITRARY_FUNCTION: f taken arbitrary; ..."). A proof or an
-        UNRESOLVED verdict without such a point stands. A name with a
-        meaning of its own (``factorial``, ``sinc``, ``sqrt``, ...), empty,
-        named twice or called by neither side is refused
-        (InvalidSemanticDocumentError).
-
-        >>> with quorlin.Context() as ctx:
-        ...     ctx.verify_pair("a - b", "p - q", rename={"p": "a", "q": "b"}).assumptions
-        ['NAMES_RENAMED_BY_CALLER: p=a, q=b']
-        >>> with quorlin.Context() as ctx:
-        ...     ctx.verify_pair("f(x) + f(y)", "2·f(x)", arbitrary="f").status
-        <Status.DIVERGED: 2>
-        """
-        names = _arbitrary_names(arbitrary)
-        result, assumptions = self._compare(theory, implementation, rename)
-        # The verdict rests on the caller's renaming and on the paper
-        # readings of its sides: the library adds them to the result's
-        # assumptions, so every road it writes the result on (its JSON, the
-        # certificate, the function views, the bundle) says so.
-        return self._with_assumptions(result, assumptions, names)
-
-    def verify_code(self, theory: FormulaInput, code: Any, *, readings: Union[str, Iterable[str]] = (),
-                    functions: Union[str, Iterable[str]] = (), rename: Optional[Mapping[str, str]] = None,
-                    entry: Optional[str] = None, constants: str = "symbolic",
-                    ranges: Optional[Mapping[str, Any]] = None,
-                    arbitrary: Union[str, Iterable[str]] = (), preconditions: Union[str, Iterable[str]] = (),
-                    present: Union[str, Iterable[str]] = ()) -> "Result":
-        """Verifies the user's own Python code against a formula.
-
-        ``theory`` is TeX, IR, a :class:`Formula` or a
-        :class:`~quorlin.PaperFormula`; TeX with ``readings`` named is read
-        by :func:`~quorlin.read_paper` under them. ``code`` is a function or
-        its source text, read by :func:`~quorlin.extract` as a syntax tree
-        and never run (``entry`` names the function where the text holds
-        several; ``constants`` is ``"symbolic"`` or ``"inline"``).
-        ``functions`` names the opaque functions of both sides (a dotted
-        name, ``scipy.special.erf``, names a function the code calls and the
-        formula's ``erf``); ``rename``
-        maps the code's names to the theory's (or to a TeX expression of the
-        paper, substituted for the name), and ``arbitrary`` names the
-        functions the formula leaves arbitrary, as in ``verify_pair`` (a
-        function the code takes as a parameter is named in both
-        ``functions`` and ``arbitrary``; one named in ``functions`` alone is
-        never given values). TeX
-        that reads only under readings not named is refused with the
-        library's error, whose hint names the ``readings=`` that would read
-        it. ``preconditions`` and ``present`` are :func:`~quorlin.extract`'s:
-        the calls that only check their arguments, and the optional
-        parameters the caller gives.
-
-        The status is ``verify_pair``'s on the theory against the extracted
-        expression (EXACT_EQUALITY or ALGEBRAIC_EQUALITY when proven equal, a
-        slip DIVERGED with its witness, UNRESOLVED when nothing is claimed),
-        or lower: where the code holds temporaries, loops or provider calls,
-        the kernel's RECONSTRUCT relates the code to that expression, its
-        record becomes the result's ``reconstruction`` and a status other
-        than EXACT qualifies the verdict, or leaves it UNRESOLVED where the
-        code cannot be read safely (docs/python.md has the table). A DIVERGED
-        verdict resting on a number's or a function's name paired by order (a
-        guess) is UNRESOLVED, its reason naming the ``rename=`` that states
-        the pairing taken. The
-        result's assumptions, after the library's own, name the renaming,
-        each paper reading, the source's SHA-256 with the expression read
-        from it, each decision taken reading the code, and the
-        reconstruction's qualification. In a test,
-        :func:`quorlin.testing.assert_implements` asserts the verdict proven.
-
-        ``ranges`` maps each of the theory's free names (after ``rename``)
-        to ``(lower, upper)``: an array's name to the range of its elements,
-        its length to an integer range. Given ranges, the result's ``error``
-        is the library's sound bound of |the code in binary64 − the formula
-        over the reals| over that box, with what it assumes and the
-        operations that contribute most (docs/python.md, "How accurate is
-        my code"); where the verdict is not EXACT_EQUALITY or
-        ALGEBRAIC_EQUALITY, or no bound can be proven, it says why there is
-        none.
-
-        >>> with quorlin.Context() as ctx:
-        ...     squares = "def f(x):\\n    return sum(x[i] ** 2 for i in range(len(x)))\\n"
-        ...     ctx.verify_code(r"\\sum_{i=1}^{n} x_{i}^{2}", squares, rename={"n_x": "n"}).status
-        <Status.EXACT_EQUALITY: 1>
-        """
-        if not _code_verdict:
-            raise RuntimeError("no code verdict is attached: import quorlin, whose __init__ attaches it")
-        verify_code = _code_verdict[0]
-        return verify_code(self, theory, code, readings=readings, functions=functions, rename=rename, entry=entry,
-                           constants=constants, ranges=ranges, arbitrary=arbitrary, preconditions=preconditions,
-                           present=present)
-
-    def _compare(self, theory: FormulaInput, implementation: FormulaInput,
-                 rename: Optional[Mapping[str, str]]) -> Tuple["Result", List[str]]:
-        """The library's verdict on the pair (implementation renamed by
-        ``rename``), and the assumptions it rests on that the package adds
-        after the library's own: the renaming, then the paper readings of
-        the sides. The caller adds them (``_with_caller_parts``) and closes
-        the result."""
-        readings = _reading_assumptions(theory, implementation)
-        renaming = None
-        if rename is not None:
-            try:
-                implementation = self._with_names(implementation, rename)
-            except RecursionError:
-                raise ValueError("the implementation nests too deeply to be renamed") from None
-            renaming = _renaming_assumption(rename)
-        lib = self._lib
-        made: List[int] = []
-        used: List[Formula] = []
-        handle = self._acquire()
-        try:
-            left = self._formula(handle, theory, made, used)
-            right = self._formula(handle, implementation, made, used)
-            result = Result._own(_check(lib.qz_verify_pair(handle, left, right), lib, None))
-        finally:
-            self._end_call(made, used)
-        return result, ([] if renaming is None else [renaming]) + readings
-
-    def _with_caller_parts(self, result: "Result", *, assumptions: Iterable[str] = (),
-                           reconstruction: Any = None, unresolved_reason: Optional[str] = None,
-                           floating_point: Optional[Mapping[str, Any]] = None,
-                           arbitrary_functions: Iterable[str] = (),
-                           function_parameters: Iterable[str] = (),
-                           code_arguments: Optional[Mapping[str, Any]] = None) -> "Result":
-        """A new Result: ``result`` with what a front end of this package
-        adds to it (qz_result_with_caller_parts), so that the library writes
-        the additions on every road, the certificate and the audit bundle
-        included. ``assumptions`` are appended after the result's own;
-        ``reconstruction`` (a reconstruction record as the kernel's
-        RECONSTRUCT answers it, a dict or JSON text) becomes its
-        reconstruction; ``unresolved_reason`` makes it UNRESOLVED and joins
-        its diagnostics; ``floating_point`` ({"ranges", "implementation"} or
-        {"ranges", "refusal"}) makes its error the bound of the code's
-        rounding error over the ranges; ``arbitrary_functions`` names the
-        functions the witness search gives values, which may raise an
-        UNRESOLVED verdict to DIVERGED; ``function_parameters`` names those
-        the code receives as parameters, taken arbitrary where both sides
-        call them; ``code_arguments`` (the witness's values as the code
-        takes them, by parameter) becomes the "code_arguments" of the
-        evidence item holding the witness's point. ``result`` is left open
-        and unchanged; the caller closes it."""
-        if not isinstance(result, Result):
-            raise TypeError(f"result must be a quorlin.Result, not {type(result).__name__}")
-        texts = None if isinstance(assumptions, (str, bytes)) else list(assumptions)
-        if texts is None or not all(isinstance(text, str) for text in texts):
-            raise TypeError("assumptions must be an iterable of str (a list or tuple of texts)")
-        if unresolved_reason is not None and not isinstance(unresolved_reason, str):
-            raise TypeError(f"unresolved_reason must be a str or None, not {type(unresolved_reason).__name__}")
-        parts: Dict[str, Any] = {"assumptions": texts}
-        if reconstruction is not None:
-            if isinstance(reconstruction, (str, bytes, bytearray)):
-                reconstruction = json.loads(reconstruction)
-            parts["reconstruction"] = reconstruction
-        if unresolved_reason is not None:
-            parts["unresolved_reason"] = unresolved_reason
-        if floating_point is not None:
-            parts["floating_point"] = floating_point
-        arbitrary = _arbitrary_names(arbitrary_functions)
-        if arbitrary:
-            parts["arbitrary_functions"] = arbitrary
-        parameters = list(function_parameters)
-        if parameters:
-            parts["function_parameters"] = parameters
-        if code_arguments is not None:
-            parts["code_arguments"] = dict(code_arguments)
-        data = _json_argument(parts, "caller parts")
-
-        def add(handle: int) -> "Result":
-            with self._use() as context:
-                made = self._lib.qz_result_with_caller_parts(context, handle, data)
-                return Result._own(_check(made, self._lib, context))
-        return result._read(add)
 
     def audit_ir(self, ir: JsonInput) -> "Result":
         """Reads IR and returns an unresolved result carrying its TeX: an
@@ -890,27 +293,6 @@ class Context:
             text = _take_string(_check(call(handle), self._lib, handle))
         assert text is not None
         return text
-
-
-def _reading_assumptions(*sides: Any) -> List[str]:
-    """The assumptions the readings of the sides read with assumptions (a
-    PaperFormula's) rest on, the theory's first."""
-    return [text for side in sides if isinstance(side, FormulaWithAssumptions) for text in side.assumptions]
-
-
-def _arbitrary_names(arbitrary: Union[str, Iterable[str]]) -> List[str]:
-    """The names ``arbitrary=`` gives, a str standing for one name as in
-    ``functions=``; the library refuses the names it cannot take
-    arbitrary."""
-    if isinstance(arbitrary, str):
-        return [arbitrary]
-    names = None
-    if isinstance(arbitrary, collections.abc.Iterable) and not isinstance(
-            arbitrary, (bytes, bytearray, collections.abc.Mapping)):
-        names = list(arbitrary)
-    if names is None or not all(isinstance(name, str) for name in names):
-        raise TypeError("arbitrary must name functions: a str or an iterable of str, such as ('f',)")
-    return names
 
 
 def _with_context(ctx: Optional[Context], work: Callable[[Context], _R]) -> _R:
@@ -965,10 +347,10 @@ class SemanticObject(_Owned):
         digest: str = self.json["semantic_hash"]
         return digest
 
-    def _shown_tex(self) -> str:
+    def _shown_tex(self, ctx: Optional[Context] = None) -> str:
         """The TeX the displays show: as to_tex(), integers as integers and
-        sums' bounds as written."""
-        return _shown(self.ir, self.to_tex)
+        sums' bounds as written; rendered on ``ctx`` where one is given."""
+        return _shown(self.ir, self.to_tex, ctx)
 
     def _repr_latex_(self) -> str:
         return f"${self._shown_tex()}$"
@@ -979,29 +361,27 @@ class SemanticObject(_Owned):
         return f"<quorlin.SemanticObject {_short(self._shown_tex())}>"
 
 
-def _shown(ir: Any, library_tex: Callable[[], str]) -> str:
+def _shown(ir: Any, library_tex: Callable[[], str], ctx: Optional[Context] = None) -> str:
     """The TeX the package's displays show for the formula ``ir``: the
     library's rendering, its integral numbers written as integers and its
-    sums' bounds as written (see _display); ``library_tex()``, the library's
-    own text, where the renderer refuses the copy."""
-    try:
-        with Context() as ctx:
-            def render(expression: Any) -> str:
-                response = ctx.kernel({"kernel": "B", "operation": "RENDER_TEX", "expression": expression})
-                tex: str = response["result"]["tex"]
-                return tex
-            return shown_tex(ir, render)
-    except QuorlinError:
+    sums' bounds as written (see _display), rendered on ``ctx`` or a context
+    of its own; ``library_tex()``, the library's own text, where the
+    renderer refuses the copy."""
+    if _as_rendered(ir):
+        # Nothing to rewrite: the library's own text is the one shown (its
+        # renderer's, which RENDER_TEX writes too), with no request made.
         return library_tex()
 
-
-def _clipped(text: object, limit: int = 100) -> str:
-    text = str(text)
-    return text if len(text) <= limit else text[: limit - 3] + "..."
-
-
-def _short(text: str, limit: int = 60) -> str:
-    return repr(_clipped(text, limit))
+    def shown(context: Context) -> str:
+        def render(expression: Any) -> str:
+            response = context.kernel({"kernel": "B", "operation": "RENDER_TEX", "expression": expression})
+            tex: str = response["result"]["tex"]
+            return tex
+        return shown_tex(ir, render)
+    try:
+        return _with_context(ctx, shown)
+    except QuorlinError:
+        return library_tex()
 
 
 class Formula(_Owned):

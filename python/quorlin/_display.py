@@ -250,6 +250,40 @@ def _chain_text(node: Any, render: Callable[[Any], str], taken: Set[str]) -> Opt
     return "".join(parts)
 
 
+#: What shown_tex rewrites in a formula, as _rewrites finds it: nothing,
+#: integral doubles only, or more (a finite binder's bound, a comparison, a
+#: chain of many operands).
+_NOTHING, _INTEGERS, _MORE = 0, 1, 2
+
+
+def _rewrites(ir: Any) -> int:
+    """What shown_tex has to rewrite in the formula (_NOTHING, _INTEGERS or
+    _MORE), in one walk without recursion: where it is _NOTHING the
+    formula is shown as the library renders it, and where it is _INTEGERS
+    as it renders the formula with its integral doubles written as
+    integers, each rendered once."""
+    found = _NOTHING
+    pending = [ir]
+    while pending:
+        value = pending.pop()
+        if isinstance(value, list):
+            pending.extend(value)
+        elif isinstance(value, dict):
+            op = value.get("op")
+            if op in _FINITE_BINDERS or op == "Compare" or _is_chain(value):
+                return _MORE
+            if op == "Constant" and isinstance(value.get("value"), float) and _integral(value) is not None:
+                found = _INTEGERS
+            pending.extend(value.values())
+    return found
+
+
+def _as_rendered(ir: Any) -> bool:
+    """Whether the formula is shown as the library renders it: shown_tex has
+    nothing to rewrite in it."""
+    return _rewrites(ir) == _NOTHING
+
+
 def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
     """The TeX a display shows for the formula ``ir``: ``render(ir)``, the
     library's rendering, with integral numbers written as integers and each
@@ -263,7 +297,12 @@ def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
     name that the formula does not hold, rendered in its place; where a
     placeholder is not found exactly once (a name whose rendering happens to
     spell it), the formula is left as the library writes it."""
+    rewrites = _rewrites(ir)
+    if rewrites == _NOTHING:
+        return render(ir)
     whole = _with_integers(ir)
+    if rewrites == _INTEGERS:
+        return render(whole)
     taken: Set[str] = _names(whole, set())
     chains: List[Tuple[str, str, Any]] = []
     named = set(taken)

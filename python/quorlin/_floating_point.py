@@ -1,8 +1,8 @@
 """How far the user's code can stray from the formula in floating point.
 
 ``Context.verify_code(..., ranges=...)`` hands the library the box of inputs
-the code runs on, with the code read once more so that each operation
-records where it is written; the library bounds the rounding error of the
+the code runs on, with the code as read, each operation recording where it
+is written; the library bounds the rounding error of the
 code's binary64 evaluation against the formula over the box and states the
 bound as the result's error (docs/python.md, "How accurate is my code").
 This module checks the ranges, names the calls no bound is asked for, and

@@ -16,8 +16,9 @@ from __future__ import annotations
 import json
 from typing import Any, Dict, List, Optional, Tuple
 
-from ._api import DECISION, EXTRACTED, Context, Result, Status, _shown
-from ._code_verdict import GUESSED_PAIRING
+from ._api import DECISION, EXTRACTED, Result, Status, _shown
+from ._code_verdict import Context
+from ._code_witness import GUESSED_PAIRING
 from ._paper_readings import PaperFormula
 
 __all__ = ["assert_implements"]

@@ -189,4 +189,5 @@ def test_a_result_shows_its_assumptions_in_its_repr(ctx):
 
 
 def test_the_examples_in_the_docstrings_run():
-    assert doctest.testmod(quorlin._api, extraglobs={"quorlin": quorlin}).failed == 0
+    for module in (quorlin._api, quorlin._verify, quorlin._code_verdict):
+        assert doctest.testmod(module, extraglobs={"quorlin": quorlin}).failed == 0, module.__name__

@@ -131,7 +131,7 @@ def test_ranges_that_are_no_box_are_refused(ctx):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (True, 1)})
     with pytest.raises(ValueError, match="must be finite"):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, math.inf)})
-    with pytest.raises(quorlin.QuorlinError, match="caller parts: ranges: `y` names nothing the implementation reads"):
+    with pytest.raises(ValueError, match="ranges names 'y', which the code does not read; the names accepted: x$"):
         ctx.verify_code(r"\log(1+x)", NAIVE, ranges={"x": (0, 1), "y": (0, 1)})
 
 
@@ -183,6 +183,50 @@ def test_a_length_past_two_to_the_53_is_refused_for_that_reason(ctx):
     with pytest.raises(quorlin.QuorlinError, match="the length `n` must range over non-negative integers"):
         ctx.verify_code(r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, rename={"n_x": "n"},
                         ranges={"x": (-1.5, 2.0), "n": (-5, -1)})
+
+
+ZSCORE = "def z(x, mu, sigma):\n    return (x - mu) / sigma\n"
+SWAPPED = "def f(a, b):\n    return a - 2 * b\n"
+
+# (theory, code, rename, ranges, what the call does): the names a range may
+# be given by, the code's as read (σ, n_x), the theory's after rename or as
+# the verdict paired them, a name rename renamed, each with one meaning.
+NAMED_RANGES = [
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, {"n_x": "n"}, {"x": (-1, 1), "n": (1, 8)}, "bound"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, {"n_x": "n"}, {"x": (-1, 1), "n_x": (1, 8)}, "bound"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, None, {"x": (-1, 1), "n": (1, 8)}, "bound"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, None, {"x": (-1, 1), "n_x": (1.0, 8.0)}, "bound"),
+    (r"\frac{x-μ}{s}", ZSCORE, None, {"x": (0, 1), "μ": (0, 1), "s": (1, 2)}, "bound"),
+    (r"\frac{x-μ}{s}", ZSCORE, None, {"x": (0, 1), "μ": (0, 1), "σ": (1, 2)}, "bound"),
+    (r"\frac{x-μ}{s}", ZSCORE, None, {"x": (0, 1), "μ": (0, 1), "sigma": (1, 2)},
+     "ranges names 'sigma', which the code does not read; the names accepted: s, x, μ, σ"),
+    (r"\frac{x-μ}{s}", ZSCORE, None, {"x": (0, 1), "μ": (0, 1), "s": (1, 2), "σ": (1, 2)},
+     "ranges names 's' and 'σ', both σ: give one range"),
+    # a and b swapped by rename: the code's a is the theory's b, so "a"
+    # names two of the code's names.
+    ("b - 2·a", SWAPPED, {"a": "b", "b": "a"}, {"a": (0, 1), "b": (0, 1)},
+     "ranges names 'a', which stands for a and b: name one; the names accepted: a, b"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, {"n_x": "n"}, {"x": (-1, 1), "n": (1.5, 10.0)},
+     "ranges\\['n'\\]: 1.5 is not an integer, and the length n ranges over integers"),
+    (r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, None, {"x": (-1, 1), "n": (1, 9.5)},
+     "ranges\\['n'\\]: 9.5 is not an integer, and the length n_x ranges over integers"),
+]
+
+
+@pytest.mark.parametrize("theory, code, rename, ranges, outcome", NAMED_RANGES)
+def test_ranges_are_named_as_the_theory_or_the_code_names_them_with_one_meaning(ctx, theory, code, rename, ranges,
+                                                                              outcome):
+    if outcome != "bound":
+        with pytest.raises(ValueError, match=outcome):
+            ctx.verify_code(theory, code, rename=rename, ranges=ranges)
+        return
+    result = ctx.verify_code(theory, code, rename=rename, ranges=ranges)
+    assert result.proven_equal and result.error["status"] == "INTERVAL_BOUND", result.error
+    # The bound is the one the code's own names give.
+    own = {"n": "n_x"} if rename is None else {}
+    same = ctx.verify_code(theory, code, rename=rename, ranges={own.get(k, k) if k != "s" else "σ": v
+                                                                 for k, v in ranges.items()})
+    assert same.error == result.error
 
 
 # Range ends at the edges of what a double holds: a Python int past the
@@ -317,10 +361,10 @@ def test_every_contributor_has_the_place_of_the_code_that_wrote_it(ctx, text, ra
 
 
 def test_a_part_the_bound_does_not_read_is_named_by_its_place_in_the_code(ctx):
-    text = "def f(x, y):\n    return 2 * x ** y\n"
-    result = ctx.verify_code(quorlin.extract(text).ir, text, ranges={"x": (1, 2), "y": (1, 2)})
+    text = "import math\ndef f(x, y):\n    return 2 * math.tan(x) ** y\n"
+    result = ctx.verify_code(quorlin.extract(text).ir, text, ranges={"x": (0.5, 1), "y": (1, 2)})
     reason = result.error["parameters"]["reason"]
-    assert "at line 2, column 15, which the bound does not read" in reason, reason
+    assert "at line 3, column 15, which the bound does not read" in reason, reason
     assert " at /" not in reason
 
 def _members_read(function_names):
@@ -472,3 +516,79 @@ def test_math_log1p_is_bounded_at_the_c_librarys_figure_and_holds():
         x = math.exp(rng.uniform(math.log(1e-12), math.log(1e-3)))
         seen = max(seen, abs(float(mpmath.mpf(math.log1p(x)) - mpmath.log1p(mpmath.mpf(x)))))
     assert seen <= math_bound
+
+
+SIGMOID = code("""
+    import math
+    def f(x):
+        if x >= 0:
+            return 1 / (1 + math.exp(-x))
+        z = math.exp(x)
+        return z / (1 + z)
+    """)
+
+
+@pytest.mark.parametrize("text, ranges, exact, edges", [
+    ("def f(x, y):\n    return x ** y\n", {"x": (0.5, 4.0), "y": (-3.0, 3.0)}, lambda m, x, y: m.power(x, y), []),
+    ("import math\ndef f(x, y):\n    return math.pow(x, y)\n", {"x": (0.5, 4.0), "y": (-3.0, 3.0)},
+     lambda m, x, y: m.power(x, y), []),
+    ("import numpy as np\ndef f(x, y):\n    return np.power(x, y)\n", {"x": (0.5, 4.0), "y": (-3.0, 3.0)},
+     lambda m, x, y: m.power(x, y), []),
+    ("def f(x):\n    return x ** 0.3\n", {"x": (1e-3, 1e3)}, lambda m, x: m.power(x, m.mpf(3) / 10), []),
+    ("def f(P, r, n, t):\n    return P * (1 + r / n) ** (n * t)\n",
+     {"P": (1.0, 1e6), "r": (0.001, 0.2), "n": (1.0, 365.0), "t": (1.0, 30.0)},
+     lambda m, P, r, n, t: P * m.power(1 + r / n, n * t), []),
+    ("def f(x, y):\n    return max(x * y, x + y)\n", {"x": (0.5, 4.0), "y": (0.5, 4.0)},
+     lambda m, x, y: max(x * y, x + y), [lambda x: x / (x - 1)]),
+    ("def f(x, y):\n    return abs(x - y)\n", {"x": (-2.0, 2.0), "y": (-2.0, 2.0)},
+     lambda m, x, y: abs(x - y), [lambda x: x]),
+    ("def f(x, y):\n    if x * y > 1:\n        return x * y - 1\n    else:\n        return 1 - x * y\n",
+     {"x": (0.5, 2.0), "y": (0.5, 2.0)}, lambda m, x, y: abs(x * y - 1), [lambda x: 1 / x]),
+    ("import numpy as np\ndef f(x, y):\n    return np.clip(x * y, 0.25, 1.0)\n", {"x": (0.5, 2.0), "y": (0.5, 2.0)},
+     lambda m, x, y: min(max(x * y, m.mpf(0.25)), 1), [lambda x: 0.25 / x, lambda x: 1 / x]),
+    (SIGMOID, {"x": (-20.0, 20.0)}, lambda m, x: 1 / (1 + m.exp(-x)), []),
+])
+def test_powers_with_a_variable_exponent_and_branches_are_bounded_and_the_bound_holds(ctx, text, ranges, exact, edges):
+    mpmath = pytest.importorskip("mpmath")
+    mpmath.mp.prec = 200
+    result = ctx.verify_code(quorlin.extract(text).ir, text, ranges=ranges)
+    assert result.error["status"] == "INTERVAL_BOUND", result.error["parameters"]
+    bound = result.error["parameters"]["absolute_bound"]
+    if "if " in text or "max(" in text or "clip(" in text:
+        assert result.error["parameters"]["branches"]
+    # pow at the figure of the library the code calls.
+    if "np.power" in text:
+        assert "pow within 4 ulp (NumPy's documented figure, for its own loops)" in result.error["assumptions"]
+    elif ("**" in text or "math.pow" in text) and platform.libc_ver()[0] == "glibc":
+        assert "pow within 1 ulp (the GNU C library's documented figure, for Python's math)" in \
+            result.error["assumptions"]
+    scope = {}
+    exec(compile(text, "<code>", "exec"), scope)
+    names = list(ranges)
+    rng = random.Random(131)
+    points = []
+    for _ in range(400):
+        points.append([rng.uniform(*ranges[name]) for name in names])
+    for on_edge in edges:
+        for _ in range(100):
+            x = rng.uniform(*ranges["x"])
+            y = on_edge(x)
+            for _ in range(3):
+                y = math.nextafter(y, -math.inf)
+            for _ in range(7):
+                if ranges["y"][0] <= y <= ranges["y"][1]:
+                    points.append([x, y])
+                y = math.nextafter(y, math.inf)
+    points += [[0.0], [5e-324], [-5e-324]] if names == ["x"] and ranges["x"][0] < 0 else []
+    for values in points:
+        computed = float(scope["f"](*values))
+        formula = exact(mpmath, *[mpmath.mpf(v) for v in values])
+        assert abs(mpmath.mpf(computed) - formula) <= bound, values
+
+
+def test_a_power_of_a_base_not_proven_positive_is_refused_saying_where(ctx):
+    text = "def f(x, y):\n    return (x - 1) ** y\n"
+    result = ctx.verify_code(quorlin.extract(text).ir, text, ranges={"x": (0.5, 2.0), "y": (0.0, 1.0)})
+    assert result.error["status"] == "BOUND_UNRESOLVED"
+    assert "the power at line 2, column 11 may raise a value not above 0 on the box" in \
+        result.error["parameters"]["reason"]

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "interval/directed_rounding.h"
@@ -49,6 +50,9 @@ class Pass {
         // exp(p·log x): two elementary functions MPFR evaluates.
         case Kind::RealPower: units += 2 * kFunctionUnits; break;
         case Kind::Function: units += kFunctionUnits; break;
+        // x^y, its derivatives and second derivatives over the hull: a few
+        // logarithms and exponentials.
+        case Kind::Power: units += 8 * kFunctionUnits; break;
         // One multiplication of the enclosure for each bit of the exponent.
         case Kind::IntegerPower:
           units += 1 + static_cast<std::size_t>(std::bit_width(static_cast<unsigned long long>(
@@ -130,6 +134,8 @@ class Pass {
         out.error[k] = symmetric(node.literal_error);
         return true;
       case Kind::Sum: return forward_sum(k, box, out);
+      case Kind::Compare: return forward(node.left, box, out) && forward(node.right, box, out);
+      case Kind::Select: return forward_select(k, box, out);
       default: break;
     }
     if (node.folded) return forward_fold(k, box, out);
@@ -234,6 +240,7 @@ class Pass {
       case Kind::Function:
       case Kind::IntegerPower:
       case Kind::RealPower: return forward_function(k, a, ea, ra, out);
+      case Kind::Power: return forward_power(k, out);
       default: break;
     }
     return fail(out, node, "is not read");
@@ -342,6 +349,162 @@ class Pass {
     }
     const Interval pre = add(multiply(derivative, ea), second);
     return round(k, pre, multiply(derivative, ra), second, out);
+  }
+
+  // Whether `left relation right` holds for every pair of values of the two
+  // enclosures (true), for none (false), or is not decided by them.
+  static std::optional<bool> decide(Relation relation, const Interval& left, const Interval& right) {
+    switch (relation) {
+      case Relation::Less:
+        if (left.upper < right.lower) return true;
+        if (left.lower >= right.upper) return false;
+        return std::nullopt;
+      case Relation::LessEqual:
+        if (left.upper <= right.lower) return true;
+        if (left.lower > right.upper) return false;
+        return std::nullopt;
+      case Relation::Greater: {
+        const std::optional<bool> at_most = decide(Relation::LessEqual, left, right);
+        if (at_most) return !*at_most;
+        return std::nullopt;
+      }
+      case Relation::GreaterEqual: {
+        const std::optional<bool> below = decide(Relation::Less, left, right);
+        if (below) return !*below;
+        return std::nullopt;
+      }
+      case Relation::Equal:
+      case Relation::NotEqual: {
+        std::optional<bool> equal;
+        if (left.lower == left.upper && right.lower == right.upper && left.lower == right.lower) equal = true;
+        if (left.upper < right.lower || right.upper < left.lower) equal = false;
+        if (equal && relation == Relation::NotEqual) return !*equal;
+        return equal;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A branch by a comparison, cell by cell. Where the comparison of the
+  // exact operands and that of the computed ones (operand plus its error)
+  // are both decided on the sub-box, and alike, the branch taken is the
+  // exact one's and the node is that branch. Elsewhere both branches are
+  // evaluated: the exact result is one, the computed result one, and where
+  // they differ, at a point where the two comparisons disagree, the error
+  // is the computed branch's error plus A - B between the exact branches.
+  // That difference is 0 where the comparison's operands are exact (the
+  // computed comparison is the exact one); where the branches are the
+  // operands compared, a disagreement puts left - right between 0 and
+  // e_right - e_left, so the result errs between the two operands' errors
+  // (the branches agree at the edge); else it is at most the largest
+  // |A - B| over the sub-box. Each branch's first-order terms are weighted
+  // as the branch's own; the hull of the branches' higher-order parts and
+  // the difference are the higher-order part.
+  bool forward_select(int k, const std::vector<Interval>& box, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    const Node& test = program_.nodes[node.body];
+    out.evaluated[node.body] = true;
+    if (!forward(node.body, box, out)) return false;
+    const Interval& l = out.value[test.left];
+    const Interval& r = out.value[test.right];
+    const Interval& el = out.error[test.left];
+    const Interval& er = out.error[test.right];
+    const Interval computed_left = add(l, el);
+    const Interval computed_right = add(r, er);
+    if (!is_valid(computed_left) || !is_valid(computed_right)) return fail(out, node, "may overflow on the box");
+    const std::optional<bool> exact = decide(test.relation, l, r);
+    const std::optional<bool> computed = decide(test.relation, computed_left, computed_right);
+    Interval& da = out.left_derivative[k];
+    Interval& db = out.right_derivative[k];
+    // A branch that is an operand compared (min, max) is evaluated with the
+    // comparison already, and is not evaluated again: a chain of them would
+    // otherwise evaluate its first links twice per link.
+    const auto branch = [&](int b) { return b == test.left || b == test.right || forward(b, box, out); };
+    if (exact && computed && *exact == *computed) {
+      const int taken = *exact ? node.left : node.right;
+      if (!branch(taken)) return false;
+      out.value[k] = out.value[taken];
+      out.error[k] = out.error[taken];
+      out.remainder[k] = out.remainder[taken];
+      da = point(*exact ? 1 : 0);
+      db = point(*exact ? 0 : 1);
+      return true;
+    }
+    if (!branch(node.left) || !branch(node.right)) return false;
+    const Interval& a = out.value[node.left];
+    const Interval& b = out.value[node.right];
+    out.value[k] = hull(a, b);
+    da = point(1);
+    db = point(1);
+    const bool exact_test = zero(el) && zero(er) && zero(out.remainder[test.left]) && zero(out.remainder[test.right]);
+    const bool operands_are_branches = (node.left == test.left && node.right == test.right) ||
+                                       (node.left == test.right && node.right == test.left);
+    double other_way = 0;
+    if (!exact_test && !operands_are_branches) {
+      other_way = magnitude(subtract(a, b));
+      if (!std::isfinite(other_way)) return fail(out, node, "may overflow on the box");
+    }
+    out.error[k] = add(hull(out.error[node.left], out.error[node.right]), symmetric(other_way));
+    out.remainder[k] = add(hull(out.remainder[node.left], out.remainder[node.right]), symmetric(other_way));
+    if (!is_valid(out.error[k]) || !is_valid(out.remainder[k])) return fail(out, node, "may overflow on the box");
+    return true;
+  }
+
+  // x^p = exp(p·log x) for x > 0.
+  static Interval raise(const Interval& log_x, const Interval& p) { return apply(Function::Exp, multiply(p, log_x)); }
+
+  // x^y of a base proven above 0 and any exponent. The computed operands
+  // are x + ex and y + ey; to first order the error passes through
+  // ∂/∂x = y·x^(y-1) and ∂/∂y = x^y·log x, and what is left is the
+  // second-order Taylor remainder, exact at some point of the segment from
+  // (x, y) to (x + ex, y + ey) and so enclosed by the second derivatives
+  // over the hull of both: (f_xx·ex² + 2·f_xy·ex·ey + f_yy·ey²)/2 with
+  // f_xx = y(y-1)·x^(y-2), f_xy = x^(y-1)·(1 + y·log x), f_yy = x^y·log²x.
+  bool forward_power(int k, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    const Interval x = out.value[node.left];
+    const Interval y = out.value[node.right];
+    const Interval ex = out.error[node.left];
+    const Interval ey = out.error[node.right];
+    const Interval rx = out.remainder[node.left];
+    const Interval ry = out.remainder[node.right];
+    if (x.lower <= 0) return fail(out, node, "may raise a value not above 0 on the box");
+    const Interval log_x = apply(Function::Log, x);
+    out.value[k] = raise(log_x, y);
+    if (!is_valid(out.value[k])) return fail(out, node, "may overflow on the box");
+    Interval& dx = out.left_derivative[k];
+    Interval& dy = out.right_derivative[k];
+    dx = multiply(y, raise(log_x, subtract(y, point(1))));
+    dy = multiply(out.value[k], log_x);
+    if (!is_valid(dx) || !is_valid(dy)) return fail(out, node, "may overflow on the box");
+    if (zero(ex) && zero(rx) && zero(ey) && zero(ry)) return round(k, point(0), point(0), point(0), out);
+    const Interval computed = add(x, ex);
+    if (!is_valid(computed) || computed.lower <= 0) {
+      return fail(out, node, "may raise a value not above 0 on the box (its base as computed)");
+    }
+    const Interval xs = hull(x, computed);
+    const Interval ys = hull(y, add(y, ey));
+    const Interval log_xs = apply(Function::Log, xs);
+    // An operand computed exactly contributes no term (its derivatives may
+    // not be finite where the term is 0).
+    const bool base_rounds = !zero(ex);
+    const bool exponent_rounds = !zero(ey);
+    Interval second = point(0);
+    if (base_rounds) {
+      const Interval f_xx = multiply(multiply(ys, subtract(ys, point(1))), raise(log_xs, subtract(ys, point(2))));
+      second = add(second, multiply(point(0.5), multiply(f_xx, square(ex))));
+    }
+    if (base_rounds && exponent_rounds) {
+      const Interval f_xy = multiply(raise(log_xs, subtract(ys, point(1))), add(point(1), multiply(ys, log_xs)));
+      second = add(second, multiply(f_xy, multiply(ex, ey)));
+    }
+    if (exponent_rounds) {
+      const Interval f_yy = multiply(raise(log_xs, ys), square(log_xs));
+      second = add(second, multiply(point(0.5), multiply(f_yy, square(ey))));
+    }
+    if (!is_valid(second)) return fail(out, node, "may overflow on the box");
+    const Interval pre = add(add(multiply(dx, ex), multiply(dy, ey)), second);
+    return round(k, pre, add(multiply(dx, rx), multiply(dy, ry)), second, out);
   }
 
   // γ(m) = m·u / (1 - m·u), rounded up: the relative error of m additions in

@@ -31,6 +31,8 @@ using interval::multiply;
 using interval::multiply_up;
 using interval::point;
 
+// The most operands of one Minimum or Maximum the bound reads.
+constexpr std::size_t kMostExtremumOperands = 126;
 // The library function a power is computed by.
 constexpr std::string_view kPow = "pow";
 // The member of an operation's place that names the call the code writes
@@ -219,12 +221,14 @@ class Reader {
   }
 
   int power(int base, const json::Value& exponent, const json::Object& object, const std::string& path,
-            bool square) {
+            bool square, bool in_domain) {
     const json::Object* e = exponent.if_object();
     const json::Value* v = e ? e->find(member::value) : nullptr;
     const json::String* op = e ? e->find_string(member::op) : nullptr;
     if (!op || op->view() != ir::op::Constant || !v || !v->if_number() || e->contains(member::literal_text)) {
-      unreadable("a power whose exponent is no literal number", path);
+      // An exponent the code computes, or a decimal no double holds: pow of
+      // two operands, each with its own error.
+      return variable_power(base, read(exponent, index_path(path, 1), in_domain), object, path);
     }
     const double p = json::to_double_rounded(*v->if_number(), json::Rounding::Down);
     if (p != json::to_double_rounded(*v->if_number(), json::Rounding::Up)) unreadable("a power too large", path);
@@ -256,13 +260,118 @@ class Reader {
     return library_function(std::move(node), *pow, library);
   }
 
+  // x ** y for an exponent y that is no exact literal: the library's pow,
+  // its error and the rounding of both operands enclosed by the evaluator
+  // where the base is proven above 0.
+  int variable_power(int base, int exponent, const json::Object& object, const std::string& path) {
+    Node node = make(Kind::Power, object, path, "power");
+    node.left = base;
+    node.right = exponent;
+    const function::LibraryFunction* pow = model_.function(kPow);
+    const CallingLibrary library = pow ? library_of(*pow, node, true) : CallingLibrary::Unnamed;
+    if (!pow || !RoundingModel::ulps(*pow, library)) unreadable("the function " + std::string(kPow), path);
+    return library_function(std::move(node), *pow, library);
+  }
+
+  // A Compare of two operands on the relation its "comparison" names.
+  int comparison(const json::Value& condition, const std::string& path, bool in_domain) {
+    static constexpr std::pair<std::string_view, Relation> kRelations[] = {
+        {ir::word::LessThan, Relation::Less},       {ir::word::LessEqual, Relation::LessEqual},
+        {ir::word::GreaterThan, Relation::Greater}, {ir::word::GreaterEqual, Relation::GreaterEqual},
+        {ir::word::Equal, Relation::Equal},         {ir::word::NotEqual, Relation::NotEqual}};
+    const json::Object* object = condition.if_object();
+    const json::String* op = object ? object->find_string(member::op) : nullptr;
+    const json::String* word = object ? object->find_string(member::comparison) : nullptr;
+    const json::Value* args = object ? object->find(member::args) : nullptr;
+    const json::Array* operands = args ? args->if_array() : nullptr;
+    if (!op || op->view() != ir::op::Compare || !word || !operands || operands->size() != 2) {
+      unreadable("a condition that is no comparison of two numbers", path);
+    }
+    const auto found = std::find_if(std::begin(kRelations), std::end(kRelations),
+                                    [&](const auto& row) { return row.first == word->view(); });
+    if (found == std::end(kRelations)) unreadable("the comparison " + std::string(word->view()), path);
+    Node node = make(Kind::Compare, *object, path, "comparison");
+    node.relation = found->second;
+    node.left = read((*operands)[0], index_path(path, 0), in_domain);
+    node.right = read((*operands)[1], index_path(path, 1), in_domain);
+    // A Compare passes no error on: it decides which branch is taken.
+    node.exact = true;
+    return add(std::move(node));
+  }
+
+  // The branch `then` where the Compare holds, else `otherwise`, and the
+  // argument that bounds a branch taken the other way, noted for the record.
+  int select(int compare, int then, int otherwise, const json::Object& object, const std::string& path,
+             std::string word) {
+    Node node = make(Kind::Select, object, path, std::move(word));
+    node.left = then;
+    node.right = otherwise;
+    node.body = compare;
+    const Node& test = nodes_[compare];
+    const bool exact_test = nodes_[test.left].exact && nodes_[test.right].exact;
+    node.exact = exact_test && nodes_[then].exact && nodes_[otherwise].exact;
+    node.integer = nodes_[then].integer && nodes_[otherwise].integer;
+    const bool operands_are_branches = (then == test.left && otherwise == test.right) ||
+                                       (then == test.right && otherwise == test.left);
+    std::string argument = place(node) + ": ";
+    if (exact_test) {
+      argument += "the comparison's operands are exact, so the condition computed is the exact one";
+    } else if (operands_are_branches) {
+      argument += "the branches are the operands compared, which agree at the edge: a branch taken the other way "
+                  "errs between the operands' errors";
+    } else {
+      argument += "a branch taken the other way costs the largest |A - B| over the sub-box where the condition "
+                  "computed may differ from the exact one";
+    }
+    program_.branch_arguments.push_back(std::move(argument));
+    return add(std::move(node));
+  }
+
+  int conditional(const json::Object& object, const std::string& path, bool in_domain) {
+    const json::Value* condition = object.find(member::condition);
+    const json::Value* then = object.find(member::then_branch);
+    const json::Value* otherwise = object.find(member::else_branch);
+    if (!condition || !then || !otherwise) unreadable("a conditional without its condition and branches", path);
+    const json::Value* wrapped = condition->get(member::expression);
+    const std::string condition_path = child_path(path, member::condition);
+    const int compare = comparison(wrapped ? *wrapped : *condition,
+                                   wrapped ? child_path(condition_path, member::expression) : condition_path, in_domain);
+    const int a = read(*then, child_path(path, member::then_branch), in_domain);
+    const int b = read(*otherwise, child_path(path, member::else_branch), in_domain);
+    return select(compare, a, b, object, path, "conditional");
+  }
+
+  // min(a, b) as a <= b ? a : b, max(a, b) as a >= b ? a : b; operands past
+  // two folded from the left, each fold a level the evaluator recurses
+  // through, so that their count is bounded.
+  int extremum(bool maximum, const json::Array& operands, const json::Object& object, const std::string& path,
+               bool in_domain) {
+    const std::string name = maximum ? "Maximum" : "Minimum";
+    if (operands.size() < 2) unreadable(name + " of fewer than two operands", path);
+    if (operands.size() > kMostExtremumOperands) {
+      unreadable(name + " of more than " + std::to_string(kMostExtremumOperands) + " operands", path);
+    }
+    int left = read(operands[0], index_path(path, 0), in_domain);
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+      const int right = read(operands[i], index_path(path, i), in_domain);
+      Node test = make(Kind::Compare, object, path, "comparison");
+      test.relation = maximum ? Relation::GreaterEqual : Relation::LessEqual;
+      test.left = left;
+      test.right = right;
+      test.exact = true;
+      left = select(add(std::move(test)), left, right, object, path, maximum ? "maximum" : "minimum");
+    }
+    return left;
+  }
+
   // The library a call of the row's function runs in, as the node's callee
   // names it; for an operator the code writes (a power), also whether its
   // operand may be an array's element, which NumPy's elementwise operator
   // computes.
   CallingLibrary library_of(const function::LibraryFunction& row, const Node& node, bool operator_call) const {
     const bool written_operator = operator_call && node.place.has_value();
-    return RoundingModel::library_of(row, node.callee, written_operator, nodes_[node.left].reads_element);
+    const bool element = nodes_[node.left].reads_element || (node.right >= 0 && nodes_[node.right].reads_element);
+    return RoundingModel::library_of(row, node.callee, written_operator, element);
   }
 
   // A node that calls a library function: rounded as the model says, and
@@ -287,6 +396,10 @@ class Reader {
       node.left = operand;
       node.exact = nodes_[operand].exact;
       node.integer = nodes_[operand].integer;
+      if (!node.exact) {
+        program_.branch_arguments.push_back(place(node) + ": the branches x and -x agree at 0: across it the "
+                                            "result errs by at most its operand's error");
+      }
       return add(std::move(node));
     }
     Node node = make(Kind::Function, object, path, std::string(row->name));
@@ -396,7 +509,13 @@ class Reader {
       }
       case Operation::Power: {
         if (count != 2) unreadable("Power without two operands", path);
-        return power(operand(0), (*operands)[1], *object, path, false);
+        return power(operand(0), (*operands)[1], *object, path, false, in_domain);
+      }
+      case Operation::IfThenElse: return conditional(*object, path, in_domain);
+      case Operation::Minimum:
+      case Operation::Maximum: {
+        if (!operands) unreadable(std::string(name) + " without operands", path);
+        return extremum(*operation == Operation::Maximum, *operands, *object, path, in_domain);
       }
       case Operation::FunctionCall: {
         const json::String* called = object->find_string(member::name);
@@ -405,7 +524,7 @@ class Reader {
           const int base = operand(0);
           return power(base, json::Value(json::Object{{json::String(member::op), json::Value(ir::op::Constant)},
                                                       {json::String(member::value), json::Value(2)}}),
-                       *object, path, true);
+                       *object, path, true, in_domain);
         }
         const function::LibraryFunction* row = model_.function(function_name);
         if (!row || !row->call || count != 1) unreadable("the function " + std::string(function_name), path);

@@ -30,17 +30,28 @@ struct Unreadable {
   std::string path;  // where in the IR, as the record's paths are written
 };
 
+// A Power's exponent is read three ways: an integer literal (IntegerPower), a
+// literal no integer that a double holds exactly (RealPower), and any other
+// value, computed or rounded (Power, the exponent an operand of its own).
+// A conditional is a Select of two branches (left, right) on a Compare of
+// two operands (its body); Minimum and Maximum are Selects whose branches
+// are the operands compared.
 enum class Kind { Variable, Element, Literal, Add, Subtract, Multiply, Divide, Negate, Abs, Function, IntegerPower,
-                  RealPower, Sum };
+                  RealPower, Power, Compare, Select, Sum };
+
+// How a Compare orders its operands: the condition holds where left − right
+// has the sign the relation asks.
+enum class Relation { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
 
 struct Node {
   Kind kind = Kind::Literal;
   int left = -1;   // the operand; a sum's lower end
   int right = -1;  // the second operand; a sum's upper end, exclusive
-  int body = -1;   // a sum's body
+  int body = -1;   // a sum's body; a Select's Compare
   int slot = -1;   // a variable's, an array's or a sum index's slot
   interval::Function function = interval::Function::Exp;
   long long exponent = 0;
+  Relation relation = Relation::Less;  // a Compare's
   double real_exponent = 0;
   Interval value;              // a literal's exact value
   double literal_error = 0;    // how far the literal's double lies from it
@@ -73,6 +84,9 @@ struct Program {
   // What the bound assumes of the library functions the code calls, one
   // entry per function and library, in order of first call.
   std::vector<std::string> function_assumptions;
+  // How each conditional's branch taken the other way is bounded, one text
+  // per conditional, as the record states it.
+  std::vector<std::string> branch_arguments;
 };
 
 // The implementation read into a program, the names it reads appended to

@@ -86,6 +86,11 @@ error_semantics::ErrorBound bound_given(BoundFound found, const json::Value& ran
   search.insert_or_assign(json::String(record::kLargestAtAPoint), json::Value(found.largest_at_a_point));
   if (!found.complete) search.insert_or_assign(json::String(record::kDiagnostic), text(kBudgetEnded));
   parameters.insert_or_assign(json::String(record::kSearch), json::Value(std::move(search)));
+  if (!found.branch_arguments.empty()) {
+    json::Array branches;
+    for (std::string& argument : found.branch_arguments) branches.push_back(json::Value(std::move(argument)));
+    parameters.insert_or_assign(json::String(record::kBranches), json::Value(std::move(branches)));
+  }
 
   json::Object evidence;
   evidence.insert_or_assign(json::String(record::kKind), text(kMethod));

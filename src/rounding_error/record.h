@@ -27,6 +27,9 @@ inline constexpr std::string_view kContributors = "contributors";
 inline constexpr std::string_view kHigherOrder = "higher_order";
 inline constexpr std::string_view kDischarges = "discharges";
 inline constexpr std::string_view kSearch = "search";
+// Present where the code branches: how each conditional's branch taken the
+// other way is bounded.
+inline constexpr std::string_view kBranches = "branches";
 // Members of each contributor.
 inline constexpr std::string_view kOperation = "operation";
 inline constexpr std::string_view kPath = "path";
@@ -57,6 +60,8 @@ struct BoundFound {
   double higher_order = 0;
   // What the bound assumes of the library functions the code calls.
   std::vector<std::string> function_assumptions;
+  // How each conditional's branch taken the other way is bounded.
+  std::vector<std::string> branch_arguments;
   bool has_sum = false;
   std::vector<std::string> obligations;
   unsigned long long boxes = 0;

@@ -193,6 +193,7 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   found.total = worst.total;
   found.higher_order = magnitude(worst.remainder[program->root]);
   found.function_assumptions = program->function_assumptions;
+  found.branch_arguments = program->branch_arguments;
   found.has_sum = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.kind == Kind::Sum; });
   found.obligations = obligations;
   found.boxes = static_cast<unsigned long long>(absolute.boxes.size());

@@ -32,7 +32,7 @@ signature); ``rules`` holds the table, ``records`` what an extraction
 records, ``ir`` the IR written, ``source`` the text and its places,
 ``syntax`` what several families read of the tree, ``request`` the
 RECONSTRUCT request, and ``origins`` the origin a paper's ranges give each
-array and the extraction read again from it.
+array and the reading moved to it.
 """
 
 from __future__ import annotations
@@ -40,19 +40,20 @@ from __future__ import annotations
 import ast
 import hashlib
 import inspect
+import json
 from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Set, Tuple, Union
 
 from .._api import Context, Formula, _with_context
 from ..errors import ExtractionRefused
-from .ir import _copied, _Inliner
+from .ir import _copied, _Inliner, _written
 from .reader import Reader
-from .records import DECISION_PREFIX, MAX_TEXT, Decision, Extraction, _Refusal
+from .records import DECISION_PREFIX, MAX_TEXT, CodeReading, Decision, Extraction, _Refusal
 from .request import _request
 from .rules import ANCHOR, EXTRACTION_RULES, RULES, TABLE_HEADER, ExtractionRule, markdown_table
 from .source import _Source
 
-__all__ = ["extract", "Extraction", "Decision", "ExtractionRule", "EXTRACTION_RULES", "markdown_table",
-           "TABLE_HEADER", "ANCHOR", "DECISION_PREFIX"]
+__all__ = ["extract", "read_code", "CodeReading", "Extraction", "Decision", "ExtractionRule", "EXTRACTION_RULES",
+           "markdown_table", "TABLE_HEADER", "ANCHOR", "DECISION_PREFIX"]
 
 
 def _source_of(func_or_source: Any) -> Tuple[str, Optional[str]]:
@@ -200,6 +201,44 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     >>> e.tex
     '\\\\frac{\\\\sum_{i=1}^{\\\\mathrm{n\\\\_x}} x_{i}}{\\\\mathrm{n\\\\_x}}'
     """
+    reading = read_code(func_or_source, entry=entry, functions=functions, constants=constants, places=_places,
+                        preconditions=preconditions, present=present, _theory_ranks=_theory_ranks,
+                        _theory_indices=_theory_indices)
+    # Read with places (for the package's own tests of them), the formula
+    # measured is the one that carries them.
+    ir = reading.placed if reading.placed is not None else reading.ir
+
+    def measure(context: "Context") -> Tuple[str, str]:
+        formula = Formula.from_ir(ir, context)
+        try:
+            return formula.semantic_hash, formula._shown_tex()
+        finally:
+            formula.close()
+    ir_hash, tex = _with_context(ctx, measure)
+    return Extraction(ir, reading.request, reading.decisions, reading.source_sha256, reading.entry,
+                      reading.parameters, reading.placed, reading.origins, ir_hash=ir_hash, tex=tex)
+
+
+def _without_places(node: Dict[str, Any]) -> Dict[str, Any]:
+    """A JSON object as read back, less the place the reading recorded."""
+    node.pop("source_span", None)
+    return node
+
+
+def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Optional[str] = None,
+              functions: Iterable[str] = (), constants: str = "symbolic", places: bool = False,
+              preconditions: Iterable[str] = (), present: Iterable[str] = (),
+              _theory_ranks: Optional[Dict[str, int]] = None,
+              _theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None) -> CodeReading:
+    """What :func:`extract` reads, without asking the library anything:
+    the formula and request never carry places; with ``places``, the
+    reading's ``placed`` is the formula with the place of each operation
+    (one reading gives both, so they are the same formula). The other
+    keywords are :func:`extract`'s; ``_theory_ranks`` and
+    ``_theory_indices`` are what a theory says of the code's names (how
+    many indices it gives each, and the names it indexes arrays by), read
+    with the parameters it indexes as arrays. Refuses as :func:`extract`
+    does."""
     if constants not in ("symbolic", "inline"):
         raise ValueError(f"constants must be \"symbolic\" or \"inline\", not {constants!r}")
     if isinstance(functions, (str, bytes)):
@@ -235,7 +274,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     except (RecursionError, MemoryError) as error:
         raise _refusal("TOO_LARGE", f"the text nests too deeply to be parsed ({type(error).__name__})") from None
     try:
-        reader = Reader(tree, source, entry, names, constants, _places, checks, optional)
+        reader = Reader(tree, source, entry, names, constants, places, checks, optional)
         reader.theory_ranks, reader.theory_indices = _theory_ranks, _theory_indices
         result, parameters = reader.read()
         if set(optional) - reader.optional:
@@ -247,8 +286,8 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
         if shared:
             # Arrays the code gives one length are read again, each with
             # that one length from the start.
-            places = frozenset(place for _, _, place in reader.joined_lengths)
-            reader = Reader(tree, source, entry, names, constants, _places, checks, optional, shared, places)
+            joined = frozenset(place for _, _, place in reader.joined_lengths)
+            reader = Reader(tree, source, entry, names, constants, places, checks, optional, shared, joined)
             reader.theory_ranks, reader.theory_indices = _theory_ranks, _theory_indices
             result, parameters = reader.read()
         reader.check_size(result)
@@ -258,20 +297,20 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
             raise _Refusal("UNKNOWN_CALL", None, f"functions= names {', '.join(unused)}, which the code does not "
                            "call", "call it in the code as the text imports it, by its name or its last names "
                            "(erf(x), special.erf(x)), or leave it out of functions=")
-        ir = _copied(_Inliner(reader.temporaries)(result))
+        inlined = _Inliner(reader.temporaries)(result)
         decisions = tuple(reader.decisions)
         assumptions = [d.assumption_text for d in decisions if d.assumption]
         request = _request(reader, result, sha, reader.function.name, assumptions)
-        request = None if request is None else _copied(request)
+        # Written as JSON once, read back as copies no part of which is
+        # shared: with places kept, the formula compared and the request are
+        # read back without them.
+        written = _written(inlined)
+        placed = json.loads(written) if places else None
+        ir = json.loads(written, object_hook=_without_places) if places else json.loads(written)
+        if request is not None:
+            request = json.loads(_written(request), object_hook=_without_places) if places else _copied(request)
     except _Refusal as refusal:
         raise _refused(refusal, source) from None
     except RecursionError:
         raise _refusal("TOO_LARGE", "the code nests too deeply to be read") from None
-    def measure(context: "Context") -> Tuple[str, str]:
-        formula = Formula.from_ir(ir, context)
-        try:
-            return formula.semantic_hash, formula._shown_tex()
-        finally:
-            formula.close()
-    ir_hash, tex = _with_context(ctx, measure)
-    return Extraction(ir, request, decisions, sha, ir_hash, tex, reader.function.name, parameters)
+    return CodeReading(ir, request, decisions, sha, reader.function.name, parameters, placed)

@@ -494,6 +494,11 @@ class Calls(ReaderBase):
         """Refuses, before any of it is read, a function that would read
         more than MAX_EXPANSION syntax nodes with the helpers it calls read
         in place, at the call that takes it past them."""
+        if all(helper is function for helper in self.helpers.values()):
+            # No helper to read in place: the function's own syntax nodes,
+            # within MAX_SYNTAX_NODES, are all it reads (a call of itself,
+            # refused where it is read, adds nothing).
+            return
         total, calls = self.helper_calls(function)
         for call, helper in calls:
             total += self.expansion(helper)

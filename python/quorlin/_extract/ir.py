@@ -134,9 +134,14 @@ class _Inliner:
         return inlined
 
 
+def _written(value: Any) -> str:
+    """A JSON value as text, each shared part written at each place."""
+    return json.dumps(value, ensure_ascii=False)
+
+
 def _copied(value: Any) -> Any:
     """A JSON value no part of which is shared with another."""
-    return json.loads(json.dumps(value, ensure_ascii=False))
+    return json.loads(_written(value))
 
 
 def _parts(value: Any) -> List[Any]:

@@ -18,10 +18,10 @@ verdict is never DIVERGED by an origin taken rather than read.
 from __future__ import annotations
 
 import dataclasses
-from typing import Any, Dict, Iterable, List, Mapping, Optional, Set, Tuple
+from typing import Any, Dict, Iterable, List, Mapping, Optional, Set, Tuple, TypeVar
 
 from .ir import _bound, _linear, _plus
-from .records import Decision, Extraction
+from .records import CodeReading, Decision
 
 #: The origins a paper counts an array from that the code's element 0 may
 #: be read at: Python's own and the rule's.
@@ -230,7 +230,11 @@ def _listed(names: Iterable[str]) -> str:
     return shown[0] if len(shown) == 1 else ", ".join(shown[:-1]) + " and " + shown[-1]
 
 
-def counted_from(extraction: Extraction, origins: Mapping[str, int], why: str) -> Extraction:
+#: A reading of the code, or an extraction (the one counted_from answers).
+_Read = TypeVar("_Read", bound=CodeReading)
+
+
+def counted_from(extraction: _Read, origins: Mapping[str, int], why: str) -> _Read:
     """The extraction with each array ``origins`` names counted from its
     origin: the code's element 0 the paper's element at the origin, in the
     formula and the RECONSTRUCT request alike, recorded as the decision

@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import ast
 import copy
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 from .._api import DECISION, Context, Formula, _free_names
@@ -44,8 +44,9 @@ class Decision:
 
 
 @dataclass(frozen=True)
-class Extraction:
-    """A function read into IR.
+class CodeReading:
+    """A function read into IR, before the library sees it: what an
+    :class:`Extraction` holds but the library's hash and TeX of the formula.
 
     ``ir`` is the formula, temporaries inlined and loops folded into finite
     sums and products; ``request`` the kernel's RECONSTRUCT request stating
@@ -53,28 +54,22 @@ class Extraction:
     NumPy reduction), whose "original_theory" is null until a theory is
     given (:meth:`reconstruct_request`); ``decisions`` every choice the
     reading made; ``source_sha256`` the SHA-256 of the UTF-8 text as given
-    (or as ``inspect.getsource`` returned it, before any dedent);
-    ``ir_hash`` the library's semantic hash of ``ir``; ``tex`` its TeX as the
-    package's displays show it (the library's rendering, integers written as
-    integers and sums' bounds as the code wrote them);
-    ``entry`` the function's name and ``parameters`` its parameters as
-    written.
-
-    >>> e = quorlin.extract("def f(x, mu, sigma):\\n    return (x - mu) / sigma")
-    >>> e.tex
-    '\\\\frac{x-\\\\mathrm{μ}}{\\\\mathrm{σ}}'
-    >>> [d.text for d in e.decisions]
-    ['line 1: mu read as μ', 'line 1: sigma read as σ']
-    """
+    (or as ``inspect.getsource`` returned it, before any dedent); ``entry``
+    the function's name; ``parameters`` its parameters as written; and
+    ``placed``, where the reading kept places, ``ir`` with the place of each
+    operation in the code ("source_span": its line, column and a call's
+    callee), else None; ``origins`` the arrays counted from another origin
+    than 1. ``ir`` and ``request`` never carry places: one reading gives the
+    formula compared and the one a floating-point bound locates its
+    contributors in."""
 
     ir: Dict[str, Any]
     request: Optional[Dict[str, Any]]
     decisions: Tuple[Decision, ...]
     source_sha256: str
-    ir_hash: str
-    tex: str
     entry: str
     parameters: Tuple[str, ...]
+    placed: Optional[Dict[str, Any]]
     #: The arrays counted from another origin than 1 (the code's element 0
     #: the paper's element at the origin), each with its origin.
     origins: Tuple[Tuple[str, int], ...] = ()
@@ -89,10 +84,6 @@ class Extraction:
         """The formula's free names, sorted (as :attr:`Formula.free_names`)."""
         return tuple(sorted(_free_names(self.ir, set())))
 
-    def formula(self, ctx: Optional["Context"] = None) -> "Formula":
-        """The formula as a :class:`~quorlin.Formula` (the caller closes it)."""
-        return Formula.from_ir(self.ir, ctx)
-
     def reconstruct_request(self, theory: Any) -> Optional[Dict[str, Any]]:
         """``request`` with ``theory`` (IR) as its "original_theory"; None
         when there is no request."""
@@ -101,6 +92,32 @@ class Extraction:
         request = copy.deepcopy(self.request)
         request["request"]["original_theory"] = copy.deepcopy(theory)
         return request
+
+
+@dataclass(frozen=True)
+class Extraction(CodeReading):
+    """A function read into IR: the :class:`CodeReading` (``ir``,
+    ``request``, ``decisions``, ``source_sha256``, ``entry``,
+    ``parameters``), with ``ir_hash``, the library's semantic hash of
+    ``ir``, and ``tex``, its TeX as the package's displays show it (the
+    library's rendering, integers written as integers and sums' bounds as
+    the code wrote them).
+
+    >>> e = quorlin.extract("def f(x, mu, sigma):\\n    return (x - mu) / sigma")
+    >>> e.tex
+    '\\\\frac{x-\\\\mathrm{μ}}{\\\\mathrm{σ}}'
+    >>> [d.text for d in e.decisions]
+    ['line 1: mu read as μ', 'line 1: sigma read as σ']
+    """
+
+    # Keywords only: they follow the reading's members, the last of which
+    # has a default.
+    ir_hash: str = field(kw_only=True)
+    tex: str = field(kw_only=True)
+
+    def formula(self, ctx: Optional["Context"] = None) -> "Formula":
+        """The formula as a :class:`~quorlin.Formula` (the caller closes it)."""
+        return Formula.from_ir(self.ir, ctx)
 
     def _repr_latex_(self) -> str:
         return f"${self.tex}$"

@@ -1,0 +1,95 @@
+"""verify_code per call, this checkout beside another: the same paper/code
+pairs verified through each checkout's Python package over its own library,
+each pair's median time per call, and the ratio of the two.
+
+    python3 bench/python/verify_code_per_call.py OTHER_CHECKOUT [rounds] [turns]
+
+OTHER_CHECKOUT is a checkout with its library built in build/ (a git
+worktree of an earlier commit, say). Each side runs in a process of its own
+(the package and library it loads are its checkout's), in processor time,
+so the machine's other work counts little; the sides take turns, and each
+pair's figure is the least of its turns' medians. The pairs use only what
+every version of verify_code takes (readings=, rename=, functions=).
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+
+MSE = "def mse(y: np.ndarray, p: np.ndarray) -> float:\n    return np.mean((y - p) ** 2)\n"
+MEAN_LOOP = "def mean(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i]\n    return s / len(x)\n"
+SQUARES = "def f(x):\n    return sum(x[i] ** 2 for i in range(len(x)))\n"
+POLYNOMIAL = "def f(a, x, b):\n    return a * x * x + b\n"
+SLIP = "def f(a, x, b):\n    return a * x * x - b\n"
+STANDARD = "def z(x, mu, sigma):\n    return (x - mu) / sigma\n"
+LOGISTIC = "import math\ndef logistic(x):\n    return 1.0 / (1.0 + math.exp(-x))\n"
+TEMPORARIES = "def f(x, y):\n    s = x + y\n    d = x - y\n    return s * d\n"
+
+# (name, theory, code, options)
+PAIRS = [
+    ("mse, numpy", r"\frac{1}{n}\sum_{i=1}^{n} (y_i - p_i)^2", MSE,
+     {"readings": ["IMPLICIT_PRODUCT"], "rename": {"n_y": "n"}}),
+    ("mean, loop", r"\frac{1}{n}\sum_{i=1}^{n} x_{i}", MEAN_LOOP,
+     {"readings": ["IMPLICIT_PRODUCT"], "rename": {"n_x": "n"}}),
+    ("sum of squares", r"\sum_{i=1}^{n} x_{i}^{2}", SQUARES, {"rename": {"n_x": "n"}}),
+    ("polynomial", "a·x^2 + b", POLYNOMIAL, {}),
+    ("polynomial, slip", "a·x^2 + b", SLIP, {}),
+    ("z-score", r"\frac{x-μ}{σ}", STANDARD, {}),
+    ("logistic", r"\frac{1}{1+\exp(-x)}", LOGISTIC, {}),
+    ("temporaries", "x^2 - y^2", TEMPORARIES, {}),
+]
+
+
+def worker(rounds):
+    import quorlin
+    medians = {}
+    with quorlin.Context() as ctx:
+        for name, theory, code, options in PAIRS:
+            def call():
+                ctx.verify_code(theory, code, **options).close()
+            for _ in range(max(1, rounds // 10)):
+                call()
+            times = []
+            for _ in range(rounds):
+                start = time.process_time_ns()
+                call()
+                times.append(time.process_time_ns() - start)
+            medians[name] = statistics.median(times)
+    print(json.dumps(medians))
+
+
+def run(checkout, rounds):
+    environment = dict(os.environ, QUORLIN_LIBRARY=str(checkout / "build" / "libquorlin.so"),
+                       PYTHONPATH=str(checkout / "python"))
+    done = subprocess.run([sys.executable, __file__, "--worker", str(rounds)], env=environment, capture_output=True,
+                          text=True, check=True)
+    return json.loads(done.stdout)
+
+
+def main():
+    if sys.argv[1:2] == ["--worker"]:
+        worker(int(sys.argv[2]))
+        return
+    other = Path(sys.argv[1]).resolve()
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    turns = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    here, there = {}, {}
+    for _ in range(turns):
+        for side, checkout in ((there, other), (here, SOURCE_DIR)):
+            for name, median in run(checkout, rounds).items():
+                side[name] = min(side.get(name, median), median)
+    print(f"{'pair':<18} {'other (ms)':>10} {'this (ms)':>10} {'ratio':>6}")
+    for name, *_ in PAIRS:
+        print(f"{name:<18} {there[name] / 1e6:10.3f} {here[name] / 1e6:10.3f} {here[name] / there[name]:6.2f}")
+    total_here, total_there = statistics.median(here.values()), statistics.median(there.values())
+    print(f"{'median of pairs':<18} {total_there / 1e6:10.3f} {total_here / 1e6:10.3f} {total_here / total_there:6.2f}")
+
+
+if __name__ == "__main__":
+    main()
