@@ -1,8 +1,10 @@
 """The witness of a verdict on code, as the code takes it, and whether it is
 claimed: the witness's point as arguments of the code (its arrays indexed
 from 0), the reasons a point is no witness against the code, a DIVERGED
-verdict resting on names paired by order (a guess), and the functions the
-code takes as parameters, which the witness search gives values.
+verdict resting on names paired by order (a guess) or on what a reading took
+rather than read (a range's bound, a sum's body over another of its index),
+and the functions the code takes as parameters, which the witness search
+gives values.
 
 Part of the code verdict's layer (:mod:`quorlin._code_verdict` reads the
 code and the theory and puts the result together); this module asks the
