@@ -124,6 +124,42 @@ def _substitutions(rename: Optional[Mapping[str, Any]], readings: Iterable[str],
     return plain, expressions, [SUBSTITUTED_BY_CALLER + ", ".join(notes)] + readings_of
 
 
+def _arrays_renamed(theory: Any, rename: Optional[Mapping[str, Any]], readings: Iterable[str],
+                    functions: Iterable[str], ctx: "Context") -> Optional[Mapping[str, Any]]:
+    """``rename`` with each expression of the paper that reads as one name
+    the theory indexes (``\\hat{y}``, read as y_hat under ACCENT_NAME, where
+    the paper writes y_hat_i) taken as that name: the code's array is the
+    paper's, renamed as a name is, since no expression stands for an
+    array. Other values are kept as given."""
+    if not isinstance(rename, Mapping) or not any(isinstance(new, str) and _EXPRESSION.search(new)
+                                                  for new in rename.values()):
+        return rename
+    try:
+        read = _theory(theory, readings, functions, ctx)
+    except Exception:
+        return rename  # the theory's own error is raised where it is read
+    try:
+        arrays = indexed_names(read if isinstance(read, dict) else getattr(read, "ir", None))
+    finally:
+        if read is not theory:
+            read.close()
+    names: Dict[Any, Any] = {}
+    for old, new in rename.items():
+        names[old] = new
+        if isinstance(old, str) and isinstance(new, str) and _EXPRESSION.search(new):
+            try:
+                expression = _theory(new, readings, functions, ctx)
+            except Exception:
+                continue  # refused where the substitutions read it
+            try:
+                ir = getattr(expression, "ir", None)
+            finally:
+                expression.close()
+            if isinstance(ir, dict) and ir.get("op") == "FreeVariable" and ir.get("name") in arrays:
+                names[old] = ir["name"]
+    return names
+
+
 def _size(value: Any, expressions: Mapping[str, int]) -> int:
     """How many IR nodes the JSON value holds once each free name
     ``expressions`` maps is replaced by an expression of the size given."""

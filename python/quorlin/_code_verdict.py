@@ -30,9 +30,10 @@ from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set
 from . import _api, _verify
 from ._api import Formula, FormulaWithAssumptions, Result, Status
 from ._assumption_texts import _PAIRED_BY_ORDER, EXTRACTED, _free_names, _pairs, _renamed, _renaming_assumption
-from ._code_reading import _counted_as_the_paper, _read_as_the_theory_says, _substitutions, _theory, _with_expressions
-from ._code_witness import (_calls_renamed, code_arguments, function_parameters, guessed_pairing,
-                            renamed_calls)
+from ._code_reading import (_arrays_renamed, _counted_as_the_paper, _read_as_the_theory_says, _substitutions, _theory,
+                            _with_expressions)
+from ._code_witness import (SHADOWED_INDEX, _calls_renamed, code_arguments, function_parameters, guessed_pairing,
+                            renamed_calls, side_by_side, unbounded_range)
 from ._extract import CodeReading
 from ._floating_point import checked_ranges, not_as_computed
 from ._handles import _arbitrary_names
@@ -251,6 +252,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
+    rename = _arrays_renamed(theory, rename, readings, stated, ctx)
     # The code is read once: the formula compared and, with ranges, the
     # places of its operations that the bound names.
     extraction, kept = _read_as_the_theory_says(code, theory, readings=readings, stated=stated, rename=rename,
@@ -273,6 +275,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 kept.theory.close()
             kept = None
         read = kept.theory if kept is not None else _theory(theory, readings, stated, ctx, code_names)
+        bound = getattr(read, "range_bound", None)
+        body_read = any(getattr(entry, "reading", None) == "BINDER_BODY" for entry in getattr(read, "readings", ()))
     except BaseException:
         if kept is not None and kept.theory is not theory:
             kept.theory.close()
@@ -343,8 +347,10 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             return result
         # A witness found by the comparison or by values given to arbitrary
         # functions alike: none is claimed against the code on a guess.
-        guess = guessed_pairing(compared.assumptions, theory_ir,
-                                _renamed(extraction.ir, rename) if rename else extraction.ir, rename)
+        implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
+        guess = guessed_pairing(compared.assumptions, theory_ir, implementation, rename) or \
+            unbounded_range(bound, compared.assumptions, theory_ir, implementation) or \
+            shadowed_index(ctx, body_read, theory_ir, extraction.ir, (names or None) if calls else rename)
         if guess is not None:
             result.close()
             return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
@@ -366,6 +372,33 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             result.close()
     finally:
         compared.close()
+
+
+def shadowed_index(ctx: "Context", body_read: bool, theory_ir: Any, implementation_ir: Any,
+                   rename: Optional[Mapping[str, Any]]) -> Optional[str]:
+    """The reason a DIVERGED verdict is not claimed when the paper's reading
+    ran a sum's body to the end of its group (BINDER_BODY, ``body_read``)
+    over another sum over the same index (``\\sum_i p_i + \\sum_i g_i``
+    read as Σ_i (p_i + Σ_i g_i)), which a paper writing the sums side by
+    side does not mean, and the pair so read is not DIVERGED: either
+    reading's witness then stands, and none where they disagree. None
+    where no sum holds one over its own index."""
+    if not body_read:
+        return None
+    apart, changed = side_by_side(theory_ir)
+    if not changed:
+        return None
+    other, _ = ctx._compare(apart, implementation_ir, rename)
+    try:
+        status = other.status
+    finally:
+        other.close()
+    if status == Status.DIVERGED:
+        return None
+    return (f"{SHADOWED_INDEX}: as a sum's body runs to the end of its group (BINDER_BODY), a sum over an index "
+            f"holds another over the same index, which a paper writing the sums side by side does not mean: write "
+            f"each sum in parentheses, \\left(\\sum_{{i=1}}^{{n}} p_i\\right) + "
+            f"\\left(\\sum_{{i=1}}^{{n}} g_i\\right) (read side by side the pair is {status.name})")
 
 
 class Context(_verify.Context):

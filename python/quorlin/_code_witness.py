@@ -1,8 +1,10 @@
 """The witness of a verdict on code, as the code takes it, and whether it is
 claimed: the witness's point as arguments of the code (its arrays indexed
 from 0), the reasons a point is no witness against the code, a DIVERGED
-verdict resting on names paired by order (a guess), and the functions the
-code takes as parameters, which the witness search gives values.
+verdict resting on names paired by order (a guess) or on what a reading took
+rather than read (a range's bound, a sum's body over another of its index),
+and the functions the code takes as parameters, which the witness search
+gives values.
 
 Part of the code verdict's layer (:mod:`quorlin._code_verdict` reads the
 code and the theory and puts the result together); this module asks the
@@ -12,6 +14,7 @@ assumptions."""
 from __future__ import annotations
 
 import json
+import re
 from typing import Any, Dict, Iterable, List, Mapping, Optional, Set, Tuple
 
 from ._api import Result
@@ -210,6 +213,97 @@ def guessed_pairing(assumptions: Iterable[str], theory_ir: Any, implementation_i
     return (f"{GUESSED_PAIRING}: the paper's {', '.join(paper_only)} and the code's {', '.join(code_only)} match no "
             f"name of the other side, and were paired as {taken}. Where that pairing is right, state it with "
             f"rename={stated!r}; where it is not, rename= the code's names to the paper's as they correspond")
+
+
+#: How the reason begins that lowers a DIVERGED verdict resting on the bound
+#: a reading named for a range the paper writes without bounds.
+UNBOUNDED_RANGE = "DIVERGED not claimed: the witness rests on a bound the paper does not write"
+
+# A name a paper gives a length, as the reader names a range's bound.
+_LENGTH_NAME = re.compile(r"n|N|n_[0-9]+")
+
+
+def unbounded_range(bound: Optional[str], assumptions: Iterable[str], theory_ir: Any,
+                    implementation_ir: Any) -> Optional[str]:
+    """The reason a DIVERGED verdict is not claimed when the theory holds
+    ``bound``, the name a reading (SUM_RANGE) gave a range the paper writes
+    without bounds, and the witness may rest on its being a length of its
+    own: where no name of the code stands for it, or where the paper's own
+    length name it was chosen beside (the n of 1/n, the bound being N)
+    stands for none. The paper never said the two differ. None where there
+    is no such name, or the code's names stand for both (by match,
+    ``rename`` or the pairing), as the code's length bounding the same
+    array's range does."""
+    if bound is None:
+        return None
+    pairs = [pair for text in assumptions if text.startswith(_PAIRED_BY_ORDER) for pair in _pairs(text)]
+    code_names = _free_names(implementation_ir, set())
+    standing = code_names | {paper for paper, _ in pairs}
+    # The paper's own names of a length (n, N, n_2, ...), which the reader
+    # passed over for the bound, standing for no name of the code.
+    beside = sorted(name for name in _free_names(theory_ir, set())
+                    if name != bound and _LENGTH_NAME.fullmatch(name) and name not in standing)
+    if bound in standing and not beside:
+        return None
+    if beside:
+        length = beside[0]
+    else:
+        # The paper's name the code's lengths stand for, where one does.
+        partner = {code: paper for paper, code in pairs}
+        lengths = sorted({partner.get(name, name) for name in _indexed_by_bounds(implementation_ir, {})})
+        length = lengths[0] if len(lengths) == 1 else "its length"
+    stands = f"stands beside the paper's {length}" if beside else "stands for no name of the code"
+    return (f"{UNBOUNDED_RANGE}: {bound}, the bound a reading named for a range written without bounds, {stands}. "
+            f"Where the range runs to {length}, pass quorlin.read_paper(tex, readings=..., "
+            f"names={{{bound!r}: {length!r}}}) as the theory, or write the range's bounds")
+
+
+#: How the reason begins that lowers a DIVERGED verdict resting on a sum's
+#: body read to hold another sum over the same index.
+SHADOWED_INDEX = "DIVERGED not claimed: a sum's body was read to hold another sum over its own index"
+
+
+def _signed_terms(node: Any, sign: int) -> List[Tuple[int, Any]]:
+    """The terms of a chain of Add and Subtract, each with its sign."""
+    if isinstance(node, dict) and node.get("op") == "Add":
+        return [term for arg in node["args"] for term in _signed_terms(arg, sign)]
+    if isinstance(node, dict) and node.get("op") == "Subtract" and len(node["args"]) == 2:
+        return _signed_terms(node["args"][0], sign) + _signed_terms(node["args"][1], -sign)
+    return [(sign, node)]
+
+
+def _chained(terms: List[Tuple[int, Any]]) -> Any:
+    """The signed terms added and subtracted in order."""
+    sign, total = terms[0]
+    if sign < 0:
+        total = {"op": "Negate", "args": [total]}
+    for sign, term in terms[1:]:
+        total = {"op": "Add" if sign > 0 else "Subtract", "args": [total, term]}
+    return total
+
+
+def side_by_side(ir: Any) -> Tuple[Any, bool]:
+    """The IR with each sum whose body adds another sum over its own index
+    (Σ_i (p_i + Σ_i g_i)) written as the sums side by side (Σ_i p_i +
+    Σ_i g_i), and whether any was."""
+    if isinstance(ir, list):
+        elements = [side_by_side(element) for element in ir]
+        return [part for part, _ in elements], any(changed for _, changed in elements)
+    if not isinstance(ir, dict):
+        return ir, False
+    members = {key: side_by_side(value) for key, value in ir.items()}
+    node = {key: part for key, (part, _) in members.items()}
+    changed = any(moved for _, moved in members.values())
+    index = node.get("bound_index")
+    if node.get("op") != "FiniteSum" or not isinstance(index, str):
+        return node, changed
+    terms = _signed_terms(node["body"], 1)
+    apart = [(sign, term) for sign, term in terms
+             if isinstance(term, dict) and term.get("op") == "FiniteSum" and term.get("bound_index") == index]
+    kept = [(sign, term) for sign, term in terms if not any(term is other for _, other in apart)]
+    if not apart or not kept:
+        return node, changed
+    return _chained([(1, dict(node, body=_chained(kept)))] + apart), True
 
 
 def renamed_calls(extraction: CodeReading, rename: Optional[Mapping[str, str]]) -> Dict[str, str]:

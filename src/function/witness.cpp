@@ -202,6 +202,7 @@ class WitnessPoints final : public PointValues {
       for (const std::string* name : members) bindings_.emplace(*name, binding);
     }
     variables_ = ordinals[static_cast<int>(NameKind::Variable)];
+    counts_ = ordinals[static_cast<int>(NameKind::Count)];
     extents_.assign(ordinals[static_cast<int>(NameKind::Sequence)], 0);
   }
 
@@ -254,6 +255,12 @@ class WitnessPoints final : public PointValues {
       }
     }
     for (const LinearForm& form : edges.joint) plan_joint_edge(form);
+    // Counts take ascending values in the order of their names (k below n
+    // at every point): a branch on their order (k > n) is met at each of the
+    // first points with the counts in the reverse order.
+    if (counts_ > 1) {
+      for (std::size_t base = 0; base < kFirstPoints; ++base) cell_points_.push_back({base, {}, true});
+    }
   }
 
   // The points where a value linear in several variables is 0: at each of
@@ -296,8 +303,10 @@ class WitnessPoints final : public PointValues {
       point_ = n;
       arbitrary_.move_to(n);
       for (const auto& [ordinal, value] : cell.values) values_[ordinal] = value;
+      counts_reversed_ = cell.counts_reversed;
       return;
     }
+    counts_reversed_ = false;
     if (n < kFirstPoints) {
       double next = kPoints[n].first;
       for (double& value : values_) {
@@ -379,7 +388,8 @@ class WitnessPoints final : public PointValues {
 
  private:
   json::Number count(std::size_t ordinal) const {
-    return json::Number::from_signed(first_count_ + static_cast<std::int64_t>(ordinal));
+    const std::size_t place = counts_reversed_ ? counts_ - 1 - ordinal : ordinal;
+    return json::Number::from_signed(first_count_ + static_cast<std::int64_t>(place));
   }
 
   json::Number sequence_element(std::size_t ordinal, std::size_t index) const {
@@ -391,11 +401,15 @@ class WitnessPoints final : public PointValues {
   struct CellPoint {
     std::size_t base;
     std::vector<std::pair<std::size_t, double>> values;
+    // Whether the counts take their values in the reverse order.
+    bool counts_reversed = false;
   };
   std::vector<CellPoint> cell_points_;
   ArbitraryValues arbitrary_;
   std::map<std::string, NameBinding, std::less<>> bindings_;
   std::size_t variables_ = 0;
+  std::size_t counts_ = 0;
+  bool counts_reversed_ = false;
   std::size_t point_ = 0;
   std::vector<double> values_;
   std::int64_t first_count_ = 0;

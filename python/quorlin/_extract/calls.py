@@ -135,9 +135,20 @@ def _hypot(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, r
     return reader.apply(length, arguments, node, callee.startswith("numpy."))
 
 
+# The expressions a one-argument max or min reads as an array: names,
+# elements, calls and elementwise arithmetic (not a literal or a generator,
+# whose elements the reader does not take as an array).
+_COLLECTIONS = (ast.Name, ast.Attribute, ast.Subscript, ast.BinOp, ast.UnaryOp, ast.Call)
+
+
 def _extremum(op: str) -> Read:
     """Minimum or Maximum of the numbers given, folded from the left."""
     def read(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+        if callee in ("max", "min") and len(node.args) == 1 and not node.keywords and \
+                isinstance(node.args[0], _COLLECTIONS):
+            # The builtin max of one collection iterates it: its greatest
+            # element, as np.max reads it (and raises on an empty one).
+            return reader.reduction_call(node, env, f"numpy.{callee}")
         arguments = reader.positional(node, env)
         if len(arguments) < 2 or (callee.startswith("numpy.") and len(arguments) != 2):
             raise _Refusal("UNSUPPORTED", node, f"{reader.code(node)}: {callee} of one collection",

@@ -133,8 +133,8 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "sum) over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY; `np.average(a, weights=w)` the sum of w·a "
                    "over the sum of w",
                    "the arrays read as one-dimensional and of equal length n_x", assumption=True),
-    ExtractionRule("NUMPY_EXTREMUM", "`np.max`, `np.amax`, `np.min`, `np.amin`, `x.max()`, `x.min()` of an array or "
-                   "an elementwise expression", "FiniteMaximum (FiniteMinimum) of the elements over i from 1 to n: "
+    ExtractionRule("NUMPY_EXTREMUM", "`np.max`, `np.amax`, `np.min`, `np.amin`, `x.max()`, `x.min()`, and the "
+                   "builtin `max(x)`, `min(x)` of one argument, of an array or an elementwise expression", "FiniteMaximum (FiniteMinimum) of the elements over i from 1 to n: "
                    "computed exactly at witness points, taken by the algebra as a value of its own, so a proof "
                    "that holds for any value of it (the shift of a stable log-sum-exp or softmax) stands and none "
                    "rests on its being the greatest",

@@ -192,7 +192,10 @@ def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Span
     except _TooDeep:
         raise PaperTexRefused(f"PAPER_TEX_REFUSED: the formula read nests deeper than the {MAX_NESTING} levels a "
                               "formula may (a \\max or cases of that many arguments or rows)") from None
-    return PaperFormula(tex, formula, strict, rewrites, tuple(entries))
+    # The name a reading gave an unbounded range is none the paper writes:
+    # the reader picks one the formula does not hold.
+    bound = reader.range_name if reader.range_name not in names and reader.range_name in formula.free_names else None
+    return PaperFormula(tex, formula, strict, rewrites, tuple(entries), bound)
 
 
 def _library_text(ctx: "Context", tex: str) -> Optional[QuorlinError]:

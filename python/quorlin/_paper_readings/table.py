@@ -230,20 +230,25 @@ class PaperFormula(FormulaWithAssumptions):
     it); ``rewrites`` the ``(written, rewritten)`` pairs of
     :func:`~quorlin.paper_tex`; ``readings`` one :class:`ReadingEntry` per
     place a reading applied. ``assumptions`` are the texts these entries
-    become on a verification's result. ``verify_pair`` and ``verify`` take a
+    become on a verification's result. ``range_bound`` is the name a
+    reading gave the bound of a range the paper writes without one (a
+    SUM_RANGE bound: ``n``, or ``N`` where the paper writes n), a name the
+    paper does not write, None where no such name stands in the formula
+    (or ``names=`` renamed it). ``verify_pair`` and ``verify`` take a
     PaperFormula wherever they take a formula. ``close()`` frees the
     formula.
     """
 
-    __slots__ = ("tex", "formula", "strict_tex", "rewrites", "readings")
+    __slots__ = ("tex", "formula", "strict_tex", "rewrites", "readings", "range_bound")
 
     def __init__(self, tex: str, formula: "Formula", strict_tex: Optional[str], rewrites: List[Tuple[str, str]],
-                 readings: Tuple[ReadingEntry, ...]) -> None:
+                 readings: Tuple[ReadingEntry, ...], range_bound: Optional[str] = None) -> None:
         self.tex = tex
         self.formula = formula
         self.strict_tex = strict_tex
         self.rewrites = rewrites
         self.readings = readings
+        self.range_bound = range_bound
 
     @property
     def assumptions(self) -> List[str]:
