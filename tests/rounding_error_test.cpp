@@ -256,6 +256,77 @@ TEST(RoundingErrorTest, TheStableFormIsBoundedAHundredTimesTighterAndTheAddition
   EXPECT_GT(top.get("share")->as_number().to_double(), 0.9);
 }
 
+// The relative bound is taken sub-box by sub-box: each sub-box's bound of
+// |code - formula| over the smallest |formula| on that sub-box, the largest
+// of them over the box. It holds against the relative error computed exactly
+// at random inputs, comes within the row's factor of the largest seen, and
+// lies far below the absolute bound over the smallest |formula| on the box
+// (bounded above here by the smallest |formula| seen), which a formula whose
+// magnitude spans decades makes loose by as many.
+TEST(RoundingErrorTest, TheRelativeBoundHoldsSubBoxBySubBoxAndIsFarBelowTheAbsoluteBoundOverTheSmallestMagnitude) {
+  const std::string a = R"({"op":"FreeVariable","name":"a"})", b = R"({"op":"FreeVariable","name":"b"})",
+                    c = R"({"op":"FreeVariable","name":"c"})";
+  // The root of a·x² + b·x + c of least magnitude, as 2c / (-b - sqrt(b² - 4ac)).
+  const std::string discriminant =
+      node("Subtract", node("Multiply", b, b), node("Multiply", node("Multiply", constant("4"), a), c));
+  const std::string stable_root = node("Divide", node("Multiply", constant("2"), c),
+                                       node("Subtract", R"({"op":"Negate","args":[)" + b + "]}",
+                                            call("sqrt", discriminant)));
+  const std::string rational =
+      node("Divide",
+           node("Add", node("Subtract", node("Multiply", constant("2"), node("Power", kX, constant("3"))), kX),
+                R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"),
+           node("Add", node("Multiply", kX, kX), constant("1")));
+  struct RelativeRow {
+    const char* what;
+    std::string ir;
+    std::vector<Range> ranges;
+    // The relative bound is at most this many times the largest relative
+    // error seen, and at least `below` times below the absolute bound over
+    // the smallest |formula|.
+    double factor;
+    double below;
+  };
+  const std::vector<RelativeRow> table = {
+      {"the stable quadratic root", stable_root,
+       {{"a", 1.0, 2.0, "", false}, {"b", 10.0, 100.0, "", false}, {"c", 1e-3, 1.0, "", false}}, 20, 100},
+      {"log1p(x)", call("log1p", kX), {{"x", 1e-12, 1e-3, "", false}}, 10, 1e6},
+      // x ** 3 is taken at pow's 4 ulps, where the C library's pow errs by
+      // less than one; near x = 0.8 the enclosure of the numerator holds 0
+      // until its range is split.
+      {"rational (2x^3 - x + 0.1)/(x^2 + 1)", rational, {{"x", 0.8, 30.0, "", false}}, 15, 10},
+  };
+  for (const RelativeRow& row : table) {
+    SCOPED_TRACE(row.what);
+    const json::Value record = bound_record(row.ir, ranges_json(row.ranges));
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const json::Value* parameters = record.get("parameters");
+    ASSERT_TRUE(parameters->get("relative_bound")->if_number()) << json::to_compact(record);
+    const double relative = parameters->get("relative_bound")->as_number().to_double();
+    const json::Value ir = json::parse(row.ir);
+    std::mt19937_64 random(20261218);
+    double largest = 0;
+    double smallest_magnitude = std::numeric_limits<double>::infinity();
+    for (int sample = 0; sample < testing::property_rounds(2000); ++sample) {
+      Point point;
+      for (const Range& range : row.ranges) point.scalars[range.name] = draw(range, random);
+      const double seen = relative_error_at(ir, point, Order::LeftFold);
+      ASSERT_LE(seen, relative) << "at sample " << sample;
+      largest = std::max(largest, seen);
+      Exact exact;
+      exact_value(exact.value, ir, point);
+      mpfr_abs(exact.value, exact.value, MPFR_RNDN);
+      smallest_magnitude = std::min(smallest_magnitude, mpfr_get_d(exact.value, MPFR_RNDU));
+    }
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LE(row.below * relative, bound_of(record) / smallest_magnitude)
+        << "relative " << relative << ", absolute " << bound_of(record) << ", smallest seen " << smallest_magnitude;
+    if (testing::every_round_runs()) {
+      EXPECT_LE(relative, row.factor * largest) << "relative bound " << relative << ", largest seen " << largest;
+    }
+  }
+}
+
 TEST(RoundingErrorTest, RefusesWhereNoBoundCanBeProvenAndSaysWhere) {
   struct Refusal {
     std::string ir;

@@ -17,7 +17,8 @@ using error_semantics::ErrorBound;
 constexpr std::string_view kMethod = "FIRST_ORDER_TAYLOR_FORM_WITH_INTERVAL_BRANCH_AND_BOUND";
 constexpr std::string_view kOutward = "outward, every bound rounded up";
 constexpr std::string_view kRelativeProven =
-    "the formula is proven away from 0 on the box: the bound of |code - formula| / |formula| over it";
+    "the formula is proven away from 0 on every sub-box that covers the box: the largest over them of the sub-box's "
+    "bound of |code - formula| over its smallest |formula|";
 constexpr std::string_view kRelativeNone = "none: the formula is not proven bounded away from 0 on the box";
 constexpr std::string_view kBudgetEnded =
     "the search budget ended before the enclosures came within 5% of the largest enclosure at a single point: the "

@@ -24,9 +24,7 @@ namespace quorlin::rounding_error {
 namespace {
 
 using interval::add_up;
-using interval::divide_up;
 using interval::magnitude;
-using interval::mignitude;
 using interval::multiply_up;
 
 // The contributors a record lists.
@@ -133,36 +131,34 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   std::vector<Interval> whole;
   for (int d : dimensions) whole.push_back(names[d].range);
   // The absolute bound over the box; then, where the formula is proven away
-  // from 0 on every sub-box that covers it, the relative bound: the absolute
-  // one over the smallest magnitude, or, where the work left allows it, the
-  // smaller bound a search of its own finds.
+  // from 0 on every sub-box that covers it, the relative bound: the largest
+  // over those sub-boxes of each one's absolute bound over its own smallest
+  // |formula|. Its search starts from the sub-boxes the absolute search
+  // left and bisects, with the work that search left, the worst of them and
+  // those where the formula is not yet proven away from 0.
   Search absolute(evaluator, names, dimensions, program->root, false);
   if (const std::optional<std::string> refusal = absolute.run(whole, spent)) return bound_not_given(*refusal);
   int argmax = absolute.cover.front();
   double bound = 0;
-  double smallest = std::numeric_limits<double>::infinity();
+  std::vector<SubBox> covering;
   for (int i : absolute.cover) {
     const SubBox& sub = absolute.boxes[i];
     if (sub.score > bound) {
       bound = sub.score;
       argmax = i;
     }
-    smallest = std::min(smallest, mignitude(sub.root_value));
+    covering.push_back(sub);
   }
   // Infinite where none is proven.
   double relative_bound = std::numeric_limits<double>::infinity();
   bool relative_complete = true;
-  if (smallest > 0 && std::isfinite(smallest)) {
-    relative_bound = divide_up(bound, smallest);
-    if (spent + 4 * evaluator.cost() <= kWorkUnits) {
-      Search relative(evaluator, names, dimensions, program->root, true);
-      if (!relative.run(whole, spent)) {
-        double largest = 0;
-        for (int i : relative.cover) largest = std::max(largest, relative.boxes[i].score);
-        relative_bound = std::min(relative_bound, largest);
-        relative_complete = relative.complete;
-      }
-    }
+  Search relative(evaluator, names, dimensions, program->root, true);
+  if (!relative.run_from(whole, covering, spent)) {
+    relative_bound = 0;
+    for (int i : relative.cover) relative_bound = std::max(relative_bound, relative.boxes[i].score);
+    // A search that ended with the formula not proven away from 0 gives no
+    // relative bound, and says nothing of the absolute one's convergence.
+    if (std::isfinite(relative_bound)) relative_complete = relative.complete;
   }
   const bool complete = absolute.complete && relative_complete;
   if (!std::isfinite(bound)) {
