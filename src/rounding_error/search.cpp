@@ -112,17 +112,17 @@ std::string box_text(const std::vector<Interval>& box, const std::vector<Name>& 
 
 // Runs the search over `whole`, adding the work it does to `spent`; the
 // reason no bound can be given, or none.
-std::optional<std::string> Search::run(const std::vector<Interval>& whole, std::size_t& spent) {
-  return search(whole, nullptr, spent);
+std::optional<std::string> Search::run(const std::vector<Interval>& whole, std::size_t& spent, std::size_t limit) {
+  return search(whole, nullptr, 0, spent, limit);
 }
 
 std::optional<std::string> Search::run_from(const std::vector<Interval>& whole, const std::vector<SubBox>& start,
-                                            std::size_t& spent) {
-  return search(whole, &start, spent);
+                                            double best, std::size_t& spent, std::size_t limit) {
+  return search(whole, &start, best, spent, limit);
 }
 
 std::optional<std::string> Search::search(const std::vector<Interval>& whole, const std::vector<SubBox>* start,
-                                          std::size_t& spent) {
+                                          double best, std::size_t& spent, std::size_t limit) {
   const std::vector<Interval> center = center_of(whole);
   Evaluation& at_center = scratch_;
   evaluator_.evaluate(center, at_center);
@@ -139,7 +139,7 @@ std::optional<std::string> Search::search(const std::vector<Interval>& whole, co
     return contains_zero(value) || (positive && negative);
   };
   if (takes_zero(at_center.value[root_])) return std::string(kTakesZero);
-  best_point = score(at_center.total, at_center.value[root_]);
+  best_point = std::max(best, score(at_center.total, at_center.value[root_]));
   auto by_score = [&](int a, int b) { return boxes[a].score < boxes[b].score; };
   std::priority_queue<int, std::vector<int>, decltype(by_score)> open(by_score);
   auto enter = [&](std::vector<Interval> box, int bisections) {
@@ -180,7 +180,7 @@ std::optional<std::string> Search::search(const std::vector<Interval>& whole, co
       cover.push_back(top);
       continue;
     }
-    if (spent + 3 * cost_ > kWorkUnits) {
+    if (spent + 3 * cost_ > limit) {
       complete = false;
       if (worst.failure) {
         return refusal(*worst.failure + ", and the search budget ended before it was ruled out", worst.box);

@@ -50,16 +50,18 @@ class Search {
 
   // Runs the search over `whole`, adding the work it does to `spent`; the
   // reason no bound can be given, or none.
-  std::optional<std::string> run(const std::vector<Interval>& whole, std::size_t& spent);
+  // The search stops where `spent` would pass `limit`.
+  std::optional<std::string> run(const std::vector<Interval>& whole, std::size_t& spent, std::size_t limit);
   // The same from `start`, sub-boxes that cover `whole` as another search
-  // left them, each scored anew from its total and the formula's enclosure.
+  // left them, each scored anew from its total and the formula's enclosure,
+  // and from `best`, the largest score at a single point that search saw.
   std::optional<std::string> run_from(const std::vector<Interval>& whole, const std::vector<SubBox>& start,
-                                      std::size_t& spent);
+                                      double best, std::size_t& spent, std::size_t limit);
 
  private:
   double score(double total, const Interval& root_value) const;
   std::optional<std::string> search(const std::vector<Interval>& whole, const std::vector<SubBox>* start,
-                                    std::size_t& spent);
+                                    double best, std::size_t& spent, std::size_t limit);
   std::vector<Interval> center_of(const std::vector<Interval>& box) const;
   int widest_dimension(const std::vector<Interval>& box, const std::vector<Interval>& whole) const;
   std::vector<std::vector<Interval>> halves(const std::vector<Interval>& box, int split) const;
