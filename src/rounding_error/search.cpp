@@ -190,12 +190,27 @@ std::optional<std::string> Search::search(const std::vector<Interval>& whole, co
     open.pop();
     const int bisections = worst.bisections + 1;
     for (const std::vector<Interval>& half : halves(boxes[top].box, split)) {
-      Evaluation& at_half_center = scratch_;
-      evaluator_.evaluate(center_of(half), at_half_center);
-      spent += cost_;
-      if (!at_half_center.failure) {
-        if (takes_zero(at_half_center.value[root_])) return std::string(kTakesZero);
-        best_point = std::max(best_point, score(at_half_center.total, at_half_center.value[root_]));
+      // The half's center, and, where the half reaches faces of the box, the
+      // center moved onto them: the largest error often lies on a face or at
+      // a corner, where a result may reach a power of 2 it stays below inside.
+      const std::vector<Interval> center = center_of(half);
+      std::vector<Interval> on_faces = center;
+      bool moved = false;
+      for (std::size_t d = 0; d < half.size(); ++d) {
+        const bool low = half[d].lower == whole[d].lower, high = half[d].upper == whole[d].upper;
+        if (low == high) continue;
+        on_faces[d] = point(low ? whole[d].lower : whole[d].upper);
+        moved = true;
+      }
+      for (const std::vector<Interval>* at : {&center, static_cast<const std::vector<Interval>*>(&on_faces)}) {
+        if (at == &on_faces && !moved) break;
+        Evaluation& at_point = scratch_;
+        evaluator_.evaluate(*at, at_point);
+        spent += cost_;
+        if (!at_point.failure) {
+          if (takes_zero(at_point.value[root_])) return std::string(kTakesZero);
+          best_point = std::max(best_point, score(at_point.total, at_point.value[root_]));
+        }
       }
       enter(half, bisections);
     }
