@@ -1,14 +1,23 @@
-// The bound of code's floating-point error on the classic benchmarks of the
-// field (FPBench's rigid-body, turbine, Doppler, Verhulst, predator-prey,
-// jet-engine and carbon-gas formulas over their published input boxes),
+// The bound of code's floating-point error on the 22 classic benchmarks of
+// the field (FPBench's rigid-body, turbine, Doppler, Verhulst,
+// predator-prey, jet-engine, carbon-gas, sine, square-root, Kepler,
+// Himmelblau and B-spline formulas over their published input boxes),
 // through BUILD_ERROR_ANALYSIS's "ranges": the time of one bound, the bound,
 // the largest error seen at 20,000 random points of the box and its corners
-// (the code in binary64 against the formula in MPFR at 512 bits), and their
-// ratio.
+// then raised by a hill-climb from the worst of them (the code in binary64
+// against the formula in MPFR at 512 bits), their ratio, and, where Gappa is
+// installed, Gappa's bound without hints for the same code and formula
+// (every operation rounded to nearest binary64, decimal literals read as
+// their doubles) and the bound's ratio to it.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,111 +26,15 @@
 #include "interval/elementary.h"
 #include "json/text.h"
 #include "kernel/dispatcher.h"
+
+#include "classic_benchmarks.h"
 #include "rounding_reference.h"
 
 namespace {
 
 using namespace quorlin;
 using namespace quorlin::testing::rounding_reference;
-
-std::string var(const std::string& name) { return R"({"op":"FreeVariable","name":")" + name + "\"}"; }
-// A literal no double holds, as Python reads it: the double and its text.
-std::string decimal(const std::string& text) {
-  return R"({"op":"Constant","value":)" + json::to_compact(json::Value(std::stod(text))) + R"(,"literal_text":")" +
-         text + "\"}";
-}
-std::string add(const std::string& a, const std::string& b) { return node("Add", a, b); }
-std::string sub(const std::string& a, const std::string& b) { return node("Subtract", a, b); }
-std::string mul(const std::string& a, const std::string& b) { return node("Multiply", a, b); }
-std::string dvd(const std::string& a, const std::string& b) { return node("Divide", a, b); }
-std::string neg(const std::string& a) { return R"({"op":"Negate","args":[)" + a + "]}"; }
-
-struct Variable {
-  std::string name;
-  double lower;
-  double upper;
-};
-
-struct Formula {
-  const char* name;
-  std::string ir;
-  std::vector<Variable> box;
-};
-
-std::vector<Formula> formulas() {
-  const std::string x1 = var("x1"), x2 = var("x2"), x3 = var("x3");
-  const std::vector<Variable> rigid = {{"x1", -15, 15}, {"x2", -15, 15}, {"x3", -15, 15}};
-  // -x1*x2 - 2*x2*x3 - x1 - x3
-  const std::string rigid1 = sub(sub(sub(mul(neg(x1), x2), mul(mul(constant("2"), x2), x3)), x1), x3);
-  // 2*x1*x2*x3 + 3*x3*x3 - x2*x1*x2*x3 + 3*x3*x3 - x2
-  const std::string rigid2 =
-      sub(add(sub(add(mul(mul(mul(constant("2"), x1), x2), x3), mul(mul(constant("3"), x3), x3)),
-                  mul(mul(mul(x2, x1), x2), x3)),
-              mul(mul(constant("3"), x3), x3)),
-          x2);
-  const std::string v = var("v"), w = var("w"), r = var("r");
-  const std::vector<Variable> turbine = {{"v", -4.5, -0.3}, {"w", 0.4, 0.9}, {"r", 3.8, 7.8}};
-  const std::string wwrr = mul(mul(mul(w, w), r), r);
-  // 3 + 2/(r*r) - 0.125*(3 - 2*v)*(w*w*r*r)/(1 - v) - 4.5
-  const std::string turbine1 =
-      sub(sub(add(constant("3"), dvd(constant("2"), mul(r, r))),
-              dvd(mul(mul(constant("0.125"), sub(constant("3"), mul(constant("2"), v))), wwrr),
-                  sub(constant("1"), v))),
-          constant("4.5"));
-  // 6*v - 0.5*v*(w*w*r*r)/(1 - v) - 2.5
-  const std::string turbine2 =
-      sub(sub(mul(constant("6"), v), dvd(mul(mul(constant("0.5"), v), wwrr), sub(constant("1"), v))),
-          constant("2.5"));
-  // 3 - 2/(r*r) - 0.125*(1 + 2*v)*(w*w*r*r)/(1 - v) - 0.5
-  const std::string turbine3 =
-      sub(sub(sub(constant("3"), dvd(constant("2"), mul(r, r))),
-              dvd(mul(mul(constant("0.125"), add(constant("1"), mul(constant("2"), v))), wwrr),
-                  sub(constant("1"), v))),
-          constant("0.5"));
-  const std::string u = var("u"), t = var("T");
-  // t1 = 331.4 + 0.6*T; (-t1*v) / ((t1 + u)*(t1 + u))
-  const std::string t1 = add(decimal("331.4"), mul(decimal("0.6"), t));
-  const std::string doppler = dvd(mul(neg(t1), v), mul(add(t1, u), add(t1, u)));
-  const std::string x = var("x");
-  // r*x / (1 + x/K), r = 4, K = 1.11
-  const std::string verhulst = dvd(mul(constant("4.0"), x), add(constant("1"), dvd(x, decimal("1.11"))));
-  // r*x*x / (1 + (x/K)*(x/K))
-  const std::string predator = dvd(mul(mul(constant("4.0"), x), x),
-                                   add(constant("1"), mul(dvd(x, decimal("1.11")), dvd(x, decimal("1.11")))));
-  // The jet engine, its temporaries inlined as the extraction inlines them.
-  const std::string x1x1 = mul(x1, x1);
-  const std::string tt = sub(add(mul(mul(constant("3"), x1), x1), mul(constant("2"), x2)), x1);
-  const std::string ts = sub(sub(mul(mul(constant("3"), x1), x1), mul(constant("2"), x2)), x1);
-  const std::string d = add(x1x1, constant("1"));
-  const std::string s = dvd(tt, d);
-  const std::string ss = dvd(ts, d);
-  const std::string inner = add(mul(mul(mul(constant("2"), x1), s), sub(s, constant("3"))),
-                                mul(x1x1, sub(mul(constant("4"), s), constant("6"))));
-  const std::string jet =
-      add(x1, add(add(add(add(mul(inner, d), mul(mul(mul(constant("3"), x1), x1), s)), mul(mul(x1, x1), x1)), x1),
-                  mul(constant("3"), ss)));
-  // (p + a*(n/v)*(n/v))*(v - n*b) - k*n*t with p = 3.5e7, a = 0.401,
-  // b = 42.7e-6, t = 300, n = 1000, k = 1.3806503e-23.
-  const std::string nv = dvd(constant("1000"), v);
-  const std::string carbon =
-      sub(mul(add(constant("35000000.0"), mul(mul(decimal("0.401"), nv), nv)),
-              sub(v, mul(constant("1000"), decimal("42.7e-6")))),
-          mul(mul(decimal("1.3806503e-23"), constant("1000")), constant("300")));
-  return {
-      {"rigidBody1", rigid1, rigid},
-      {"rigidBody2", rigid2, rigid},
-      {"turbine1", turbine1, turbine},
-      {"turbine2", turbine2, turbine},
-      {"turbine3", turbine3, turbine},
-      {"doppler1", doppler, {{"u", -100, 100}, {"v", 20, 20000}, {"T", -30, 50}}},
-      {"doppler2", doppler, {{"u", -125, 125}, {"v", 15, 25000}, {"T", -40, 60}}},
-      {"doppler3", doppler, {{"u", -30, 120}, {"v", 320, 20300}, {"T", -50, 30}}},
-      {"verhulst", verhulst, {{"x", 0.1, 0.3}}},
-      {"predatorPrey", predator, {{"x", 0.1, 0.3}}},
-      {"jetEngine", jet, {{"x1", -5, 5}, {"x2", -20, 5}}},
-      {"carbonGas", carbon, {{"v", 0.1, 0.5}}},
-  };
-}
+using namespace quorlin::testing::classic_benchmarks;
 
 std::string request(const Formula& formula) {
   std::string ranges = "{";
@@ -136,12 +49,15 @@ std::string request(const Formula& formula) {
          R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true},"ranges":)" + ranges + "}";
 }
 
-// The largest error seen at the box's corners and 20,000 random points.
+// The largest error seen at the box's corners and 20,000 random points,
+// then raised by a hill-climb from the worst of them: each step moves one
+// point by a random amount of a random scale, from a tenth of the box's
+// width down to a few ulps, and keeps the move where the error grows.
 double largest_error_seen(const Formula& formula) {
   const json::Value ir = json::parse(formula.ir);
   std::mt19937_64 random(20261217);
   const std::size_t dimensions = formula.box.size();
-  double largest = 0;
+  std::vector<std::pair<double, Point>> seen;
   const std::size_t corners = std::size_t{1} << dimensions;
   for (std::size_t sample = 0; sample < corners + 20000; ++sample) {
     Point point;
@@ -154,9 +70,89 @@ double largest_error_seen(const Formula& formula) {
         point.scalars[v.name] = uniform(random);
       }
     }
-    largest = std::max(largest, error_at(ir, point, Order::LeftFold));
+    const double error = error_at(ir, point, Order::LeftFold);
+    seen.emplace_back(error, std::move(point));
+  }
+  constexpr std::size_t kClimbs = 8;
+  constexpr int kSteps = 400;
+  std::partial_sort(seen.begin(), seen.begin() + kClimbs, seen.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  double largest = seen.front().first;
+  std::uniform_int_distribution<int> scale(4, 50);
+  for (std::size_t climb = 0; climb < kClimbs; ++climb) {
+    auto [error, point] = seen[climb];
+    for (int step = 0; step < kSteps; ++step) {
+      Point moved = point;
+      const Variable& v = formula.box[random() % dimensions];
+      const double width = std::ldexp(v.upper - v.lower, -scale(random));
+      std::uniform_real_distribution<double> offset(-width, width);
+      moved.scalars[v.name] = std::clamp(point.scalars[v.name] + offset(random), v.lower, v.upper);
+      const double moved_error = error_at(ir, moved, Order::LeftFold);
+      if (moved_error > error) {
+        error = moved_error;
+        point = std::move(moved);
+      }
+    }
+    largest = std::max(largest, error);
   }
   return largest;
+}
+
+// The formula as Gappa reads it, every operation written in parentheses: a
+// decimal literal as its text, rounded to its double where `rounded` (the
+// code's), exact otherwise (the formula's).
+std::string gappa_expression(const json::Value& ir, bool rounded) {
+  const std::string op = op_of(ir);
+  if (op == "FreeVariable") return std::string(ir.get("name")->as_string().view());
+  if (op == "Constant") {
+    if (const json::Value* text = ir.get("literal_text")) {
+      const std::string written(text->as_string().view());
+      return rounded ? "rnd(" + written + ")" : "(" + written + ")";
+    }
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%.17g", ir.get("value")->as_number().to_double());
+    return std::string("(") + printed + ")";
+  }
+  if (op == "Negate") return "(-" + gappa_expression(arg(ir, 0), rounded) + ")";
+  const char* sign = op == "Add" ? " + " : op == "Subtract" ? " - " : op == "Multiply" ? " * " : " / ";
+  return "(" + gappa_expression(arg(ir, 0), rounded) + sign + gappa_expression(arg(ir, 1), rounded) + ")";
+}
+
+// Gappa's bound of |code - formula| without hints, or 0 where Gappa is not
+// installed or gives none.
+double gappa_bound(const Formula& formula) {
+  const json::Value ir = json::parse(formula.ir);
+  std::string script = "@rnd = float<ieee_64, ne>;\n";
+  std::string box;
+  for (const Variable& v : formula.box) {
+    script += v.name + " = rnd(" + v.name + "_);\n";
+    if (!box.empty()) box += " /\\ ";
+    char range[96];
+    std::snprintf(range, sizeof range, " in [%.17g, %.17g]", v.lower, v.upper);
+    box += v.name + range;
+  }
+  script += "z rnd= " + gappa_expression(ir, true) + ";\n";
+  script += "Mz = " + gappa_expression(ir, false) + ";\n";
+  script += "{ " + box + " -> |z - Mz| in ? }\n";
+  char path[] = "/tmp/rounding_error_bench_XXXXXX";
+  const int descriptor = mkstemp(path);
+  if (descriptor < 0) return 0;
+  close(descriptor);
+  std::ofstream(path) << script;
+  std::string output;
+  if (FILE* run = popen(("gappa < " + std::string(path) + " 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, run)) output += buffer;
+    pclose(run);
+  }
+  std::remove(path);
+  // "|z - Mz| in [0, 15b-46 {2.13163e-13, 2^(-42.0931)}]": the upper end's
+  // decimal, six digits, rounded up by one in its last place.
+  const std::size_t found = output.find("|z - Mz| in [");
+  const std::size_t brace = output.find('{', found);
+  if (found == std::string::npos || brace == std::string::npos) return 0;
+  const double upper = std::strtod(output.c_str() + brace + 1, nullptr);
+  return upper * (1 + 1e-5);
 }
 
 void BM_RoundingErrorBound(benchmark::State& state) {
@@ -171,11 +167,14 @@ void BM_RoundingErrorBound(benchmark::State& state) {
     benchmark::DoNotOptimize(bound);
   }
   const double seen = largest_error_seen(formula);
+  const double gappa = gappa_bound(formula);
   state.SetLabel(formula.name);
   state.counters["bound"] = bound;
   state.counters["largest_seen"] = seen;
   state.counters["ratio"] = seen > 0 ? bound / seen : 0;
+  state.counters["gappa"] = gappa;
+  state.counters["to_gappa"] = gappa > 0 ? bound / gappa : 0;
 }
-BENCHMARK(BM_RoundingErrorBound)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RoundingErrorBound)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "classic_benchmarks.h"
 #include "json/text.h"
 #include "kernel_harness.h"
 #include "rounding_reference.h"
@@ -424,6 +425,133 @@ TEST(RoundingErrorTest, TheStableFormIsBoundedAHundredTimesTighterAndTheAddition
   EXPECT_EQ(top.get("operation")->as_string().view(), "addition");
   EXPECT_EQ(top.get("path")->as_string().view(), "/args/0");
   EXPECT_GT(top.get("share")->as_number().to_double(), 0.9);
+}
+
+// The relative bound is taken sub-box by sub-box: each sub-box's bound of
+// |code - formula| over the smallest |formula| on that sub-box, the largest
+// of them over the box. It holds against the relative error computed exactly
+// at random inputs, comes within the row's factor of the largest seen, and
+// lies far below the absolute bound over the smallest |formula| on the box
+// (bounded above here by the smallest |formula| seen), which a formula whose
+// magnitude spans decades makes loose by as many.
+TEST(RoundingErrorTest, TheRelativeBoundHoldsSubBoxBySubBoxAndIsFarBelowTheAbsoluteBoundOverTheSmallestMagnitude) {
+  const std::string a = R"({"op":"FreeVariable","name":"a"})", b = R"({"op":"FreeVariable","name":"b"})",
+                    c = R"({"op":"FreeVariable","name":"c"})";
+  // The root of a·x² + b·x + c of least magnitude, as 2c / (-b - sqrt(b² - 4ac)).
+  const std::string discriminant =
+      node("Subtract", node("Multiply", b, b), node("Multiply", node("Multiply", constant("4"), a), c));
+  const std::string stable_root = node("Divide", node("Multiply", constant("2"), c),
+                                       node("Subtract", R"({"op":"Negate","args":[)" + b + "]}",
+                                            call("sqrt", discriminant)));
+  const std::string rational =
+      node("Divide",
+           node("Add", node("Subtract", node("Multiply", constant("2"), node("Power", kX, constant("3"))), kX),
+                R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"),
+           node("Add", node("Multiply", kX, kX), constant("1")));
+  struct RelativeRow {
+    const char* what;
+    std::string ir;
+    std::vector<Range> ranges;
+    // The relative bound is at most this many times the largest relative
+    // error seen, and at least `below` times below the absolute bound over
+    // the smallest |formula|.
+    double factor;
+    double below;
+  };
+  const std::vector<RelativeRow> table = {
+      {"the stable quadratic root", stable_root,
+       {{"a", 1.0, 2.0, "", false}, {"b", 10.0, 100.0, "", false}, {"c", 1e-3, 1.0, "", false}}, 20, 100},
+      {"log1p(x)", call("log1p", kX), {{"x", 1e-12, 1e-3, "", false}}, 10, 1e6},
+      // x ** 3 is taken at pow's 4 ulps, where the C library's pow errs by
+      // less than one; near x = 0.8 the enclosure of the numerator holds 0
+      // until its range is split.
+      {"rational (2x^3 - x + 0.1)/(x^2 + 1)", rational, {{"x", 0.8, 30.0, "", false}}, 15, 10},
+  };
+  for (const RelativeRow& row : table) {
+    SCOPED_TRACE(row.what);
+    const json::Value record = bound_record(row.ir, ranges_json(row.ranges));
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const json::Value* parameters = record.get("parameters");
+    ASSERT_TRUE(parameters->get("relative_bound")->if_number()) << json::to_compact(record);
+    const double relative = parameters->get("relative_bound")->as_number().to_double();
+    const json::Value ir = json::parse(row.ir);
+    std::mt19937_64 random(20261218);
+    double largest = 0;
+    double smallest_magnitude = std::numeric_limits<double>::infinity();
+    for (int sample = 0; sample < testing::property_rounds(2000); ++sample) {
+      Point point;
+      for (const Range& range : row.ranges) point.scalars[range.name] = draw(range, random);
+      const double seen = relative_error_at(ir, point, Order::LeftFold);
+      ASSERT_LE(seen, relative) << "at sample " << sample;
+      largest = std::max(largest, seen);
+      Exact exact;
+      exact_value(exact.value, ir, point);
+      mpfr_abs(exact.value, exact.value, MPFR_RNDN);
+      smallest_magnitude = std::min(smallest_magnitude, mpfr_get_d(exact.value, MPFR_RNDU));
+    }
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LE(row.below * relative, bound_of(record) / smallest_magnitude)
+        << "relative " << relative << ", absolute " << bound_of(record) << ", smallest seen " << smallest_magnitude;
+    if (testing::every_round_runs()) {
+      EXPECT_LE(relative, row.factor * largest) << "relative bound " << relative << ", largest seen " << largest;
+    }
+  }
+}
+
+// The 22 classic benchmarks: each bound holds at the box's corners, at
+// random points and at the worst point a hill-climb from 20,000 random
+// points found (the table, as doubles written exactly), and lies within 3 of
+// the error there.
+TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsFoundAndWithinThreeOfThem) {
+  namespace classic = testing::classic_benchmarks;
+  const std::map<std::string, std::map<std::string, double>> worst = {
+      {"rigidBody1", {{"x1", 0x1.362da4753119fp+3}, {"x2", -0x1.d29cb6834810fp+3}, {"x3", 0x1.b57c0be5af75fp+3}}},
+      {"rigidBody2", {{"x1", -0x1.c4bfad05cd29dp+3}, {"x2", -0x1.d4e15c5058877p+3}, {"x3", 0x1.da7e6ded73bc2p+3}}},
+      {"turbine1", {{"v", -0x1.613e467f3cfep-2}, {"w", 0x1.c6d8111f7bc4fp-1}, {"r", 0x1.e2f1faa1c56c8p+2}}},
+      {"turbine2", {{"v", -0x1.1f4c8393f2553p+2}, {"w", 0x1.ca4850a830a37p-1}, {"r", 0x1.dca5908a05494p+2}}},
+      {"turbine3", {{"v", -0x1.ccf2b0f6b9173p+1}, {"w", 0x1.a67110f71b564p-1}, {"r", 0x1.e782abe3cfbcdp+2}}},
+      {"doppler1", {{"u", -0x1.89c20e9a3b78bp+6}, {"v", 0x1.388p+14}, {"T", -0x1.0284b0d74e5c2p+4}}},
+      {"doppler2", {{"u", -0x1.ea767d64b363fp+6}, {"v", 0x1.6eb92a727f1fdp+14}, {"T", -0x1.ea51696c16ap+4}}},
+      {"doppler3", {{"u", -0x1.d38203842cc99p+4}, {"v", 0x1.2885928d8c106p+14}, {"T", -0x1.2bbb8817fe942p+5}}},
+      {"verhulst", {{"x", 0x1.2948e4d6b9146p-2}}},
+      {"predatorPrey", {{"x", 0x1.2ea308f005be8p-2}}},
+      {"jetEngine", {{"x1", 0x1.39e9ca058cf36p+2}, {"x2", 0x1.4c1021e9dacf8p+1}}},
+      {"carbonGas", {{"v", 0x1.b590dd6a11f62p-2}}},
+      {"sine", {{"x", 0x1.89cdc1de008bcp+0}}},
+      {"sqroot", {{"x", 0x1.94ea815988102p-1}}},
+      {"kepler0", {{"x1", 0x1.638bca11b6b62p+2}, {"x2", 0x1.36fa95e48af6bp+2}, {"x3", 0x1.8831220ea9762p+2}, {"x4", 0x1.36f63a4ff38b9p+2}, {"x5", 0x1.8e631456819c8p+2}, {"x6", 0x1.7e307a3155a49p+2}}},
+      {"kepler1", {{"x1", 0x1.76c42e21471c6p+2}, {"x2", 0x1.8ec88924b7551p+2}, {"x3", 0x1.72d0b3ccfda08p+2}, {"x4", 0x1.7e9ebabfd454ep+2}}},
+      {"kepler2", {{"x1", 0x1.970a181b5f042p+2}, {"x2", 0x1.970a3d70a3d71p+2}, {"x3", 0x1.970a3d70a3d71p+2}, {"x4", 0x1.970a305b178cp+2}, {"x5", 0x1.970a3d709a7b7p+2}, {"x6", 0x1.970a3d70a3d71p+2}}},
+      {"himmilbeau", {{"x1", 0x1.37dc7780bef3ap+2}, {"x2", 0x1.328e31f0b644ep+2}}},
+      {"bspline0", {{"u", 0x1.76be45b522788p-5}}},
+      {"bspline1", {{"u", 0x1.a85bc88462d7ep-1}}},
+      {"bspline2", {{"u", 0x1.6b687e81cf1b2p-1}}},
+      {"bspline3", {{"u", 0x1.fbad1732be983p-1}}},
+  };
+  for (const classic::Formula& formula : classic::formulas()) {
+    SCOPED_TRACE(formula.name);
+    std::vector<Range> ranges;
+    for (const classic::Variable& v : formula.box) ranges.push_back({v.name, v.lower, v.upper, "", false});
+    const json::Value record = bound_record(formula.ir, ranges_json(ranges));
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const double bound = bound_of(record);
+    const json::Value ir = json::parse(formula.ir);
+    Point at_worst;
+    at_worst.scalars = worst.at(formula.name);
+    const double worst_seen = error_at(ir, at_worst, Order::LeftFold);
+    EXPECT_LE(worst_seen, bound);
+    EXPECT_LE(bound, 3 * worst_seen) << "bound " << bound << ", error at the worst point " << worst_seen;
+    std::mt19937_64 random(20261218);
+    const std::size_t corners = std::size_t{1} << ranges.size();
+    for (std::size_t sample = 0; sample < corners + static_cast<std::size_t>(testing::property_rounds(300)); ++sample) {
+      Point point;
+      for (std::size_t d = 0; d < ranges.size(); ++d) {
+        point.scalars[ranges[d].name] =
+            sample < corners ? ((sample >> d) & 1 ? ranges[d].upper : ranges[d].lower) : draw(ranges[d], random);
+      }
+      ASSERT_LE(error_at(ir, point, Order::LeftFold), bound) << "at sample " << sample;
+    }
+  }
 }
 
 TEST(RoundingErrorTest, RefusesWhereNoBoundCanBeProvenAndSaysWhere) {

@@ -283,6 +283,17 @@ inline double error_at(const json::Value& ir, Point& point, Order order) {
   return mpfr_get_d(computed.value, MPFR_RNDU);
 }
 
+// |code − formula| / |formula| at the point, rounded up (infinite where the
+// formula is 0).
+inline double relative_error_at(const json::Value& ir, Point& point, Order order) {
+  Exact exact, computed;
+  exact_value(exact.value, ir, point);
+  mpfr_set_d(computed.value, code_value(ir, point, order), MPFR_RNDN);
+  mpfr_sub(computed.value, computed.value, exact.value, MPFR_RNDN);
+  mpfr_div(computed.value, computed.value, exact.value, MPFR_RNDN);
+  mpfr_abs(computed.value, computed.value, MPFR_RNDN);
+  return mpfr_get_d(computed.value, MPFR_RNDU);
+}
 
 // Builders of the IR the tables write.
 inline const std::string kX = R"({"op":"FreeVariable","name":"x"})";

@@ -151,7 +151,9 @@ def test_boxes_near_the_largest_double_are_finite_and_a_domain_is_left_only_wher
     # passes it; every midpoint stays finite, and the sum is bounded.
     wide = ctx.verify_code("x + y", "def f(x, y):\n    return x + y\n", ranges={"x": (-1.7e308, 1.7e308), "y": (1, 2)})
     assert wide.error["status"] == "INTERVAL_BOUND"
-    assert wide.error["parameters"]["absolute_bound"] >= 1.7e308 * 2.0 ** -53
+    # The addition near 1.7e308 (in the binade of 2^1023) is taken at half
+    # an ulp there, 2^970.
+    assert wide.error["parameters"]["absolute_bound"] >= 2.0 ** 970
     overflow = ctx.verify_code("x - y", "def f(x, y):\n    return x - y\n",
                                ranges={"x": (-1.7e308, 1.7e308), "y": (-1.7e308, 1.7e308)})
     reason = overflow.error["parameters"]["reason"]

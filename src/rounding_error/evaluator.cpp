@@ -37,6 +37,9 @@ using interval::subtract;
 using interval::symmetric;
 
 constexpr double kLargestDouble = std::numeric_limits<double>::max();
+// From this magnitude up, unit·2^E is a normal double for every unit at or
+// above 2^-53, so scaling the unit by 2^E is exact.
+constexpr double kHalfUlpsNormal = 0x1p-969;
 
 class Pass {
  public:
@@ -75,6 +78,7 @@ class Pass {
     out.sensitivity.assign(n, point(0));
     out.left_derivative.assign(n, point(0));
     out.right_derivative.assign(n, point(0));
+    out.rounding.assign(n, 0);
     out.multiplicity.assign(n, 0);
     out.term.assign(n, 0);
     out.summation.assign(n, 0);
@@ -96,11 +100,27 @@ class Pass {
     return false;
   }
 
+  // The most rounding a value within `before` to nearest errs by: half an
+  // ulp of the largest binade `before` reaches, unit·2^E where 2^E is the
+  // largest power of 2 at or below its magnitude (a library function's ulps
+  // likewise of its result's binade), which is never above unit·|value|, the
+  // bound relative to the value; a value among the subnormals errs by at
+  // most `underflow`, below any such half ulp. Near the subnormals, where
+  // unit·2^E would itself fall among them, unit·|value| + underflow, rounded
+  // up.
+  static double rounding_bound(const Node& node, const Interval& before) {
+    const double largest = magnitude(before);
+    if (largest < kHalfUlpsNormal) return add_up(multiply_up(largest, node.unit), node.underflow);
+    return std::ldexp(node.unit, std::ilogb(largest));
+  }
+
   // Rounds the value before rounding (v + pre) to the node's result: its
   // error and higher-order part, and the overflow check. Rounding to nearest
   // overflows only from a value at or beyond 2^1024 - 2^970, above the
   // largest double: an enclosure of v + pre whose ends are doubles, rounded
-  // outward, proves it does not.
+  // outward, proves it does not. The rounding's own error δ, at most
+  // rounding_bound over that enclosure, is a first-order term of its own,
+  // weighted by the result's sensitivity to the node.
   bool round(int k, const Interval& pre, const Interval& propagated, const Interval& second, Evaluation& out) const {
     const Node& node = program_.nodes[k];
     const Interval before = add(out.value[k], pre);
@@ -111,10 +131,9 @@ class Pass {
       if (magnitude(out.value[k]) > kExactIntegers) return fail(out, node, "may pass 2^53, beyond exact integers");
       return true;
     }
-    const Interval epsilon = symmetric(node.unit);
-    const Interval eta = symmetric(node.underflow);
-    out.error[k] = add(add(pre, multiply(before, epsilon)), eta);
-    out.remainder[k] = add(add(add(propagated, second), multiply(pre, epsilon)), eta);
+    out.rounding[k] = rounding_bound(node, before);
+    out.error[k] = add(pre, symmetric(out.rounding[k]));
+    out.remainder[k] = add(propagated, second);
     if (!is_valid(out.error[k]) || !is_valid(out.remainder[k])) return fail(out, node, "may overflow on the box");
     return true;
   }
@@ -601,8 +620,8 @@ class Pass {
         out.multiplicity[node.body] = multiply_up(m, count);
         continue;
       }
-      if (node.unit > 0 && !node.integer) {
-        out.term[k] = multiply_up(m, multiply_up(magnitude(multiply(s, out.value[k])), node.unit));
+      if (out.rounding[k] > 0 && !node.integer) {
+        out.term[k] = multiply_up(m, multiply_up(magnitude(s), out.rounding[k]));
       }
       if (node.left >= 0 && !nodes[node.left].exact) {
         out.sensitivity[node.left] = multiply(s, out.left_derivative[k]);

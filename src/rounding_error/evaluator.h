@@ -19,6 +19,8 @@ namespace quorlin::rounding_error {
 // forward; sensitivities backward; the first-order terms.
 struct Evaluation {
   std::vector<Interval> value, error, remainder, sensitivity, left_derivative, right_derivative;
+  // Per node that rounds: the most its rounding errs by on the sub-box.
+  std::vector<double> rounding;
   // Per sum: the most terms it may hold and the bound of Σ|computed terms|.
   std::vector<double> multiplicity, term, summation, count, terms_magnitude;
   std::vector<bool> evaluated;

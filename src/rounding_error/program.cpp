@@ -191,7 +191,12 @@ class Reader {
         unreadable("a literal whose value is not its text \"" + written + "\" rounded to binary64", path);
       }
       node.value = {std::nextafter(d, -INFINITY), std::nextafter(d, INFINITY)};
-      node.literal_error = add_up(multiply_up(std::fabs(d), kUnitRoundoff), kSmallestSubnormal);
+      // The decimal lies within half an ulp of the binade of the double it
+      // rounds to (a decimal below a power of 2 that rounds up to it, within
+      // half an ulp of the binade below), 2^-53·2^E for d in [2^E, 2^(E+1));
+      // near the subnormals, within 2^-53·|d| + 2^-1074.
+      node.literal_error = std::fabs(d) >= 0x1p-969 ? std::ldexp(kUnitRoundoff, std::ilogb(d))
+                                                    : add_up(multiply_up(std::fabs(d), kUnitRoundoff), kSmallestSubnormal);
       node.exact = false;
     }
     return add(std::move(node));

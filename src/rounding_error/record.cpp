@@ -16,8 +16,13 @@ using error_semantics::ErrorBound;
 
 constexpr std::string_view kMethod = "FIRST_ORDER_TAYLOR_FORM_WITH_INTERVAL_BRANCH_AND_BOUND";
 constexpr std::string_view kOutward = "outward, every bound rounded up";
+constexpr std::string_view kHalfUlpOfTheBinade =
+    "half an ulp of the largest binade of the operation's exact result on its rounded operands (a library "
+    "function's ulps of that binade), never above 2^-53 of the result; each decimal literal within half an ulp of "
+    "its double's binade";
 constexpr std::string_view kRelativeProven =
-    "the formula is proven away from 0 on the box: the bound of |code - formula| / |formula| over it";
+    "the formula is proven away from 0 on every sub-box that covers the box: the largest over them of the sub-box's "
+    "bound of |code - formula| over its smallest |formula|";
 constexpr std::string_view kRelativeNone = "none: the formula is not proven bounded away from 0 on the box";
 constexpr std::string_view kBudgetEnded =
     "the search budget ended before the enclosures came within 5% of the largest enclosure at a single point: the "
@@ -95,6 +100,7 @@ error_semantics::ErrorBound bound_given(BoundFound found, const json::Value& ran
   json::Object evidence;
   evidence.insert_or_assign(json::String(record::kKind), text(kMethod));
   evidence.insert_or_assign(json::String(record::kRounding), text(kOutward));
+  evidence.insert_or_assign(json::String(record::kErrorOfARounding), text(kHalfUlpOfTheBinade));
 
   json::Object expression;
   expression.insert_or_assign(json::String(member::op), json::Value(ir::op::Constant));

@@ -45,6 +45,7 @@ inline constexpr std::string_view kDiagnostic = "diagnostic";
 // Members of "evidence".
 inline constexpr std::string_view kKind = "kind";
 inline constexpr std::string_view kRounding = "rounding";
+inline constexpr std::string_view kErrorOfARounding = "error_of_a_rounding";
 
 }  // namespace record
 

@@ -24,10 +24,12 @@ namespace quorlin::rounding_error {
 namespace {
 
 using interval::add_up;
-using interval::divide_up;
 using interval::magnitude;
-using interval::mignitude;
 using interval::multiply_up;
+
+// The share of the work units the absolute bound's search may spend before
+// the relative bound's search has its turn.
+constexpr std::size_t kAbsoluteShare = kWorkUnits / 4 * 3;
 
 // The contributors a record lists.
 constexpr std::size_t kContributorsShown = 5;
@@ -132,39 +134,49 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
 
   std::vector<Interval> whole;
   for (int d : dimensions) whole.push_back(names[d].range);
-  // The absolute bound over the box; then, where the formula is proven away
-  // from 0 on every sub-box that covers it, the relative bound: the absolute
-  // one over the smallest magnitude, or, where the work left allows it, the
-  // smaller bound a search of its own finds.
+  // The absolute bound over the box, within three quarters of the work;
+  // then, where the formula is proven away from 0 on every sub-box that
+  // covers it, the relative bound: the largest over those sub-boxes of each
+  // one's absolute bound over its own smallest |formula|. Its search starts
+  // from the sub-boxes the absolute search left and bisects the worst of
+  // them and those where the formula is not yet proven away from 0. What
+  // work is left then resumes the absolute search where it ended.
   Search absolute(evaluator, names, dimensions, program->root, false);
-  if (const std::optional<std::string> refusal = absolute.run(whole, spent)) return bound_not_given(*refusal);
-  int argmax = absolute.cover.front();
-  double bound = 0;
-  double smallest = std::numeric_limits<double>::infinity();
-  for (int i : absolute.cover) {
-    const SubBox& sub = absolute.boxes[i];
-    if (sub.score > bound) {
-      bound = sub.score;
-      argmax = i;
-    }
-    smallest = std::min(smallest, mignitude(sub.root_value));
+  if (const std::optional<std::string> refusal = absolute.run(whole, spent, kAbsoluteShare)) {
+    return bound_not_given(*refusal);
   }
+  std::vector<SubBox> covering;
+  for (int i : absolute.cover) covering.push_back(absolute.boxes[i]);
   // Infinite where none is proven.
   double relative_bound = std::numeric_limits<double>::infinity();
   bool relative_complete = true;
-  if (smallest > 0 && std::isfinite(smallest)) {
-    relative_bound = divide_up(bound, smallest);
-    if (spent + 4 * evaluator.cost() <= kWorkUnits) {
-      Search relative(evaluator, names, dimensions, program->root, true);
-      if (!relative.run(whole, spent)) {
-        double largest = 0;
-        for (int i : relative.cover) largest = std::max(largest, relative.boxes[i].score);
-        relative_bound = std::min(relative_bound, largest);
-        relative_complete = relative.complete;
-      }
+  Search relative(evaluator, names, dimensions, program->root, true);
+  if (!relative.run_from(whole, covering, 0, spent, kWorkUnits)) {
+    relative_bound = 0;
+    for (int i : relative.cover) relative_bound = std::max(relative_bound, relative.boxes[i].score);
+    // A search that ended with the formula not proven away from 0 gives no
+    // relative bound, and says nothing of the absolute one's convergence.
+    if (std::isfinite(relative_bound)) relative_complete = relative.complete;
+  }
+  unsigned long long evaluated = absolute.boxes.size();
+  const Search* last = &absolute;
+  Search resumed(evaluator, names, dimensions, program->root, false);
+  // Bisecting sub-boxes the absolute search evaluated whole meets no
+  // failure it did not; should one arise, its own cover stands.
+  if (!absolute.complete && spent + 4 * evaluator.cost() <= kWorkUnits &&
+      !resumed.run_from(whole, covering, absolute.best_point, spent, kWorkUnits)) {
+    evaluated += resumed.boxes.size() - covering.size();
+    last = &resumed;
+  }
+  int argmax = last->cover.front();
+  double bound = 0;
+  for (int i : last->cover) {
+    if (last->boxes[i].score > bound) {
+      bound = last->boxes[i].score;
+      argmax = i;
     }
   }
-  const bool complete = absolute.complete && relative_complete;
+  const bool complete = last->complete && relative_complete;
   if (!std::isfinite(bound)) {
     return bound_not_given("no floating-point error bound: the bound passes the largest double on the box");
   }
@@ -172,7 +184,7 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   // Where the error comes from: the first-order terms of the box that gives
   // the bound, the summations' own rounding, and what the higher-order part
   // adds.
-  const Evaluation worst = evaluator.evaluate(absolute.boxes[argmax].box);
+  const Evaluation worst = evaluator.evaluate(last->boxes[argmax].box);
   const std::vector<Node>& nodes = program->nodes;
   std::vector<std::pair<double, int>> ranked;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
@@ -196,9 +208,9 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   found.branch_arguments = program->branch_arguments;
   found.has_sum = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.kind == Kind::Sum; });
   found.obligations = obligations;
-  found.boxes = static_cast<unsigned long long>(absolute.boxes.size());
+  found.boxes = evaluated;
   found.complete = complete;
-  found.largest_at_a_point = absolute.best_point;
+  found.largest_at_a_point = last->best_point;
   return bound_given(std::move(found), ranges);
 }
 

@@ -4,7 +4,10 @@
 // or the work units run out. The enclosure scored is the bound of
 // |code - formula|, or of that over |formula| for the relative bound (none
 // where the formula's enclosure holds 0). The sub-boxes left, `cover`, cover
-// the box: the largest of their scores bounds the whole.
+// the box: the largest of their scores bounds the whole. The relative
+// search may start from the sub-boxes an absolute search left, rescored
+// without evaluating them again, and spend on bisecting them only the work
+// the absolute search left.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +28,9 @@ inline constexpr std::size_t kWorkUnits = 400'000;
 struct SubBox {
   std::vector<Interval> box;
   double score = 0;
+  // The bound of |code - formula| on the sub-box, and the formula's
+  // enclosure there.
+  double total = 0;
   int bisections = 0;
   std::optional<std::string> failure;
   Interval root_value;
@@ -44,12 +50,20 @@ class Search {
 
   // Runs the search over `whole`, adding the work it does to `spent`; the
   // reason no bound can be given, or none.
-  std::optional<std::string> run(const std::vector<Interval>& whole, std::size_t& spent);
+  // The search stops where `spent` would pass `limit`.
+  std::optional<std::string> run(const std::vector<Interval>& whole, std::size_t& spent, std::size_t limit);
+  // The same from `start`, sub-boxes that cover `whole` as another search
+  // left them, each scored anew from its total and the formula's enclosure,
+  // and from `best`, the largest score at a single point that search saw.
+  std::optional<std::string> run_from(const std::vector<Interval>& whole, const std::vector<SubBox>& start,
+                                      double best, std::size_t& spent, std::size_t limit);
 
  private:
-  double score(const Evaluation& evaluation) const;
+  double score(double total, const Interval& root_value) const;
+  std::optional<std::string> search(const std::vector<Interval>& whole, const std::vector<SubBox>* start,
+                                    double best, std::size_t& spent, std::size_t limit);
   std::vector<Interval> center_of(const std::vector<Interval>& box) const;
-  static int widest_dimension(const std::vector<Interval>& box, const std::vector<Interval>& whole);
+  int widest_dimension(const std::vector<Interval>& box, const std::vector<Interval>& whole) const;
   std::vector<std::vector<Interval>> halves(const std::vector<Interval>& box, int split) const;
   std::string refusal(const std::string& failure, const std::vector<Interval>& box) const;
 
