@@ -227,6 +227,12 @@ ROWS = [
         r"\frac{\frac{1}{n}\sum_{i=1}^{n} (x_i - \bar{x})^3}{\left(\frac{1}{n}\sum_{i=1}^{n} (x_i - \bar{x})^2\right)^{3/2}}",
         numpy("x", "m = np.mean(x)", "return np.mean((x - m) ** 3) / np.mean((x - m) ** 2) ** 1.5"),
         numpy("x", "m = np.mean(x)", "return np.mean((x - m) ** 3) / np.mean((x - m) ** 2) ** 2")),
+    # NumPy's variance and standard deviation, two passes and ddof as NumPy
+    # takes it: a ddof slip is DIVERGED.
+    Row("np_var", r"\frac{1}{n}\sum_{i=1}^{n} (x_i - \bar{x})^2",
+        numpy("x", "return np.var(x)"), numpy("x", "return np.var(x, ddof=1)")),
+    Row("np_std_sample", r"\sqrt{\frac{1}{n-1}\sum_{i=1}^{n} (x_i - \bar{x})^2}",
+        numpy("x", "return np.std(x, ddof=1)"), (numpy("x", "return np.std(x)"), numpy("x", "return np.var(x, ddof=1)"))),
     Row("mape", r"\frac{100}{n}\sum_{i=1}^{n} \left|\frac{y_i - \hat{y}_i}{y_i}\right|",
         numpy("y, yhat", "return 100 * np.mean(np.abs((y - yhat) / y))"),
         numpy("y, yhat", "return 100 * np.mean(np.abs((y - yhat) / yhat))"), rename={"yhat": r"\hat{y}"}),

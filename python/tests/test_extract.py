@@ -427,8 +427,8 @@ INSTEAD = [
     ("def f(k):\n    return factorial(k)", {}, "UNKNOWN_CALL",
      "`from math import factorial` in the text read, or functions=['math.factorial'], reads it as math.factorial "
      "(or scipy.special.factorial) by its row of the rules"),
-    ("import numpy as np\ndef f(x):\n    return np.std(x)", {}, "UNKNOWN_CALL",
-     "write np.sqrt(np.mean((x - np.mean(x)) ** 2)), the standard deviation np.std computes (ddof=0)"),
+    ("import numpy as np\ndef f(x):\n    return np.cumsum(x)", {}, "UNKNOWN_CALL",
+     "verify one partial sum, sum(x[i] for i in range(k)), as a function of its own"),
     ("def f(x):\n    return sp.erf(x)", {}, "UNKNOWN_CALL", "name it in functions=['sp.erf'] to read it as the opaque "
                                                            "function erf, or import the module in the text read to "
                                                            "read it as math.erf or scipy.special.erf"),

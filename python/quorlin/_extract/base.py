@@ -237,6 +237,9 @@ class ReaderBase:
         def reduction_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:  # reductions
             ...
 
+        def moment_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:  # reductions
+            ...
+
         def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
                       keywords: Optional[Dict[str, _Value]] = None, inner: Sequence[IR] = ()) -> _Scalar:  # reductions
             ...

@@ -30,7 +30,7 @@ from .ir import _call, _constant, _node
 from .loops import ITERABLES
 from .names import _imported_as, _paper_name
 from .records import MAX_DEPTH, MAX_EXPANSION, _Array, _Binding, _Refusal, _Scalar, _Value
-from .reductions import ARRAY_CONVERSIONS, REDUCTIONS
+from .reductions import ARRAY_CONVERSIONS, MOMENTS, REDUCTIONS
 from .refusals import EFFECTS, _has_effect
 from .syntax import _body
 
@@ -206,6 +206,10 @@ def _reduction(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: st
     return reader.reduction_call(node, env, callee)
 
 
+def _moment(reader: Calls, node: ast.Call, env: Dict[str, _Value], callee: str, rule: str) -> _Value:
+    return reader.moment_call(node, env, callee)
+
+
 def _table(rows: Iterable[Tuple[str, CallRow]]) -> Dict[str, CallRow]:
     """The rows by callee; a callee in two rows is a fault of the table."""
     table: Dict[str, CallRow] = {}
@@ -274,6 +278,7 @@ CALLS: Dict[str, CallRow] = _table([
     ("float", CallRow("CONVERSION", _conversion)),
     *((callee, CallRow("CONVERSION", _array_conversion)) for callee in ARRAY_CONVERSIONS),
     *((callee, CallRow(row.rule, _reduction)) for callee, row in REDUCTIONS.items()),
+    *((callee, CallRow("NUMPY_REDUCTION", _moment)) for callee in MOMENTS),
 ])
 
 #: The builtins read by name: the callees of :data:`CALLS` without a module,
@@ -294,10 +299,6 @@ class Instead(NamedTuple):
 #: What to write instead of callees scientific code calls that no row reads,
 #: where naming them in functions= would not read them (they take arrays).
 INSTEAD: Dict[str, Instead] = {
-    "numpy.std": Instead("write np.sqrt(np.mean((x - np.mean(x)) ** 2)), the standard deviation np.std computes "
-                         "(ddof=0)", ("np.sqrt(np.mean((x - np.mean(x)) ** 2))",)),
-    "numpy.var": Instead("write np.mean((x - np.mean(x)) ** 2), the variance np.var computes (ddof=0)",
-                         ("np.mean((x - np.mean(x)) ** 2)",)),
     "numpy.median": Instead("nothing can be written: a median sorts, which no formula says"),
     "numpy.cumsum": Instead("verify one partial sum, sum(x[i] for i in range(k)), as a function of its own",
                             ("sum(x[i] for i in range(k))",)),

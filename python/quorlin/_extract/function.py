@@ -13,7 +13,7 @@ from .base import _MODULES, ReaderBase
 from .ir import _free, _plus
 from .names import _paper_name
 from .records import IR, MAX_SYNTAX_NODES, _Array, _Refusal, _Scalar, _Value
-from .reductions import ARRAY_CONVERSIONS, ARRAY_METHODS, REDUCTIONS
+from .reductions import ARRAY_CONVERSIONS, ARRAY_METHODS, MOMENTS, REDUCTIONS
 from .syntax import _bindings, _body
 
 # Annotations that make a parameter an array, or a number.
@@ -354,7 +354,7 @@ class TopOfText(ReaderBase):
                     for parameter, argument in zip(helper.args.args, node.args):
                         if parameter.arg in inner:
                             mark(argument)
-                if callee == "len" or callee in REDUCTIONS or \
+                if callee == "len" or callee in REDUCTIONS or callee in MOMENTS or \
                         (isinstance(node.func, ast.Attribute) and node.func.attr in ARRAY_METHODS):
                     for argument in node.args:
                         mark(argument)

@@ -73,6 +73,11 @@ REDUCTIONS: Dict[str, Reduction] = {
        for name in names},
 }
 
+#: NumPy's variance and standard deviation of an array, as NumPy computes
+#: them in two passes: the mean, then the squared deviations from it summed
+#: and divided by n - ddof (the root of that for np.std).
+MOMENTS = ("numpy.var", "numpy.std")
+
 #: The conversions to an array, read as the value converted (CONVERSION);
 #: what they convert is an array.
 ARRAY_CONVERSIONS = ("numpy.asarray", "numpy.asanyarray", "numpy.array")
@@ -144,6 +149,39 @@ class Reductions(ReaderBase):
             rule = "AXIS"
             raise _Refusal(rule, keyword, f"{self.code(node)} passes {keyword.arg}=: the arrays are read as "
                            "one-dimensional, reduced whole")
+
+    def moment_call(self, node: ast.Call, env: Dict[str, _Value], callee: str) -> _Scalar:
+        """``np.var(x, ddof=k)`` and ``np.std(x, ddof=k)`` as NumPy computes
+        them: the mean, then the sum of the squared deviations from it over
+        n - k (k = 0 unless written), and its square root for np.std."""
+        self.no_keywords(node, allowed=("ddof",))
+        ddof = 0
+        for keyword in node.keywords:
+            if keyword.arg != "ddof":
+                continue
+            value = keyword.value
+            if not (isinstance(value, ast.Constant) and type(value.value) is int and value.value >= 0):
+                raise _Refusal("UNSUPPORTED", keyword, f"{self.code(node)} passes ddof={self.code(value)}",
+                               "pass ddof as a whole number written out (ddof=0, ddof=1)")
+            ddof = value.value
+        if len(node.args) != 1:
+            raise _Refusal("UNSUPPORTED", node, f"{self.code(node)} takes one array here", "pass one array")
+        self.reduced_lengths.append([])
+        try:
+            array = self.sub(node.args[0], env)
+        finally:
+            inner = self.reduced_lengths.pop()
+        mean = self.reduction(REDUCTIONS["numpy.mean"], [array], node, inner=inner)
+        assert isinstance(array, _Array)  # the mean refused any other argument
+        two = _Scalar(_constant(2), True)
+
+        def squared_deviation(element: _Value, centre: _Value) -> _Value:
+            return self.binary(ast.Pow(), self.binary(ast.Sub(), element, centre, node), two, node)
+        deviations = self.elementwise(squared_deviation, [array, mean], node)
+        total = self.reduction(REDUCTIONS["numpy.sum"], [deviations], node)
+        divisor = array.length if ddof == 0 else _node("Subtract", array.length, _constant(ddof))
+        variance = _node("Divide", total.ir, divisor)
+        return _Scalar(_call("sqrt", variance) if callee == "numpy.std" else variance)
 
     def reduction(self, row: Reduction, arguments: Sequence[_Value], node: ast.AST,
                   keywords: Optional[Dict[str, _Value]] = None, inner: Sequence[IR] = ()) -> _Scalar:

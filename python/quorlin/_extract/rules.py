@@ -127,11 +127,13 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
     ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`", "the free name n_x", "`len(x)` read as the free name n_x",
                    assumption=True),
     ExtractionRule("NUMPY_REDUCTION", "`np.sum`, `np.mean`, `np.prod`, `np.dot`, `a @ b`, `np.linalg.norm` (2-norm), "
-                   "`np.trapezoid`, `np.trapz`, `np.average` (with or without `weights=`), `x.sum()`, `x.mean()`, "
+                   "`np.trapezoid`, `np.trapz`, `np.average` (with or without `weights=`), `np.var`, `np.std` "
+                   "(with or without `ddof=`), `x.sum()`, `x.mean()`, "
                    "`x.prod()`, `x.dot(y)`, on arrays and their elementwise expressions",
                    "a provider projection whose target is the sum (mean, product, dot product, 2-norm, trapezoid "
                    "sum) over i from 1 to n, relation ALGORITHMICALLY_REALIZED_BY; `np.average(a, weights=w)` the sum of w·a "
-                   "over the sum of w",
+                   "over the sum of w; `np.var(x, ddof=k)` the sum of (x_i - mean)^2 over n - k, `np.std` its "
+                   "square root",
                    "the arrays read as one-dimensional and of equal length n_x", assumption=True),
     ExtractionRule("NUMPY_EXTREMUM", "`np.max`, `np.amax`, `np.min`, `np.amin`, `x.max()`, `x.min()`, and the "
                    "builtin `max(x)`, `min(x)` of one argument, of an array or an elementwise expression", "FiniteMaximum (FiniteMinimum) of the elements over i from 1 to n: "
