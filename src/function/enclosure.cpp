@@ -259,6 +259,22 @@ std::vector<double> distinct_ends(const Number& x) {
 // extremes over the bounds are at their corners; 0^y is 0 for y > 0. Zero to
 // a negative power, and a negative number to a power known not to be an
 // integer, have no real value.
+// The hull of f's bounds at each corner of the box a × b: f's enclosure
+// over the box where its extremes lie at the corners (a power of a positive
+// base, an angle away from the ray where it jumps).
+Number over_corners(const Number& a, const Number& b, analysis::Interval (*f)(double, double)) {
+  double lowest = kInfinity;
+  double highest = -kInfinity;
+  for (double x : distinct_ends(a)) {
+    for (double y : distinct_ends(b)) {
+      const analysis::Interval corner = f(x, y);
+      lowest = std::min(lowest, corner.lower);
+      highest = std::max(highest, corner.upper);
+    }
+  }
+  return between(lowest, highest);
+}
+
 Number real_power(const Number& base, const Number& exponent) {
   if (is_exact_zero(base) && exponent.lower() > 0) return exactly(Rational(0));
   if (!(base.lower() > 0)) {
@@ -266,16 +282,7 @@ Number real_power(const Number& base, const Number& exponent) {
     if (base.upper() < 0 && exponent.exact()) throw no_real_value();
     throw unbounded();
   }
-  double lowest = kInfinity;
-  double highest = -kInfinity;
-  for (double x : distinct_ends(base)) {
-    for (double y : distinct_ends(exponent)) {
-      const analysis::Interval corner = interval::power_bounds(x, y);
-      lowest = std::min(lowest, corner.lower);
-      highest = std::max(highest, corner.upper);
-    }
-  }
-  return between(lowest, highest);
+  return over_corners(base, exponent, interval::power_bounds);
 }
 
 // ---- Functions of one operand ---------------------------------------------
@@ -464,16 +471,7 @@ Number angle(const Number& y, const Number& x) {
   const bool y_holds_zero = y.lower() <= 0 && y.upper() >= 0;
   if (y_holds_zero && x.lower() <= 0 && (x.upper() >= 0 || y.lower() < 0)) throw unbounded();
   if (y.exact() && *y.exact() == 0 && x.lower() > 0) return exactly(Rational(0));
-  double lowest = kInfinity;
-  double highest = -kInfinity;
-  for (double ordinate : distinct_ends(y)) {
-    for (double abscissa : distinct_ends(x)) {
-      const analysis::Interval corner = interval::atan2_bounds(ordinate, abscissa);
-      lowest = std::min(lowest, corner.lower);
-      highest = std::max(highest, corner.upper);
-    }
-  }
-  return between(lowest, highest);
+  return over_corners(y, x, interval::atan2_bounds);
 }
 
 // ---- Functions of one operand ------------------------------------------
