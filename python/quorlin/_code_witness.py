@@ -25,7 +25,7 @@ from ._extract.names import _paper_name
 #: The extraction's rule for an index parameter read in the paper's numbering.
 INDEX_FROM_THEORY = "INDEX_FROM_THEORY"
 #: The extraction's rules for a reading the theory decides.
-THEORY_RULES = ("ARRAYS_FROM_THEORY", INDEX_FROM_THEORY)
+THEORY_RULES = ("ARRAYS_FROM_THEORY", INDEX_FROM_THEORY, "FUNCTIONS_FROM_THEORY")
 
 
 def code_arguments(result: "Result", extraction: Any,
