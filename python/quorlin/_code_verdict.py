@@ -32,8 +32,8 @@ from ._api import Formula, FormulaWithAssumptions, Result, Status
 from ._assumption_texts import _PAIRED_BY_ORDER, EXTRACTED, _free_names, _pairs, _renamed, _renaming_assumption
 from ._code_reading import (_arrays_renamed, _counted_as_the_paper, _read_as_the_theory_says, _substitutions, _theory,
                             _with_expressions, code_functions)
-from ._code_witness import (SHADOWED_INDEX, _calls_renamed, code_arguments, function_parameters, guessed_pairing,
-                            renamed_calls, side_by_side, unbounded_range)
+from ._code_witness import (SHADOWED_INDEX, _calls_renamed, binomials_on_both_sides, code_arguments,
+                            function_parameters, guessed_pairing, renamed_calls, side_by_side, unbounded_range)
 from ._extract import CodeReading
 from ._floating_point import checked_ranges, not_as_computed
 from ._handles import _arbitrary_names
@@ -296,6 +296,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         read = kept.theory if kept is not None else _theory(theory, readings, said, ctx, code_names)
         bound = getattr(read, "range_bound", None)
         body_read = any(getattr(entry, "reading", None) == "BINDER_BODY" for entry in getattr(read, "readings", ()))
+        binomials = binomials_on_both_sides(read, extraction, code, given)
     except BaseException:
         if kept is not None and kept.theory is not theory:
             kept.theory.close()
@@ -361,7 +362,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             reason = origin_reason if reason is None else f"{reason}; {origin_reason}"
         result = ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
                                         floating_point=floating, arbitrary_functions=taken,
-                                        function_parameters=parameters)
+                                        function_parameters=parameters, binomial_coefficients=binomials)
         if result.status is not Status.DIVERGED:
             return result
         # A witness found by the comparison or by values given to arbitrary
@@ -374,7 +375,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             result.close()
             return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
                                           floating_point=floating, arbitrary_functions=taken,
-                                          function_parameters=parameters)
+                                          function_parameters=parameters, binomial_coefficients=binomials)
         arguments, outside = code_arguments(result, extraction, rename)
         if arguments is None and outside is None:
             return result
@@ -384,7 +385,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 # is no witness against the code.
                 return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record,
                                               unresolved_reason=outside, floating_point=floating,
-                                              arbitrary_functions=taken, function_parameters=parameters)
+                                              arbitrary_functions=taken, function_parameters=parameters,
+                                              binomial_coefficients=binomials)
             assert arguments is not None
             return ctx._with_caller_parts(result, code_arguments=arguments)
         finally:

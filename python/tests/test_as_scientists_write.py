@@ -248,12 +248,36 @@ ROWS = [
     Row("counts_in_order", r"\begin{cases} (n-k)! & k \le n \\ 0 & \text{otherwise} \end{cases}",
         numpy("n, k", "if k > n:", "    return 0", "return math.factorial(n - k)"),
         numpy("n, k", "if k > n:", "    return 1", "return math.factorial(n - k)")),
+    # math.comb and \binom are 0 where k > n: a slip only there is met.
     Row("binomial_beyond_n", r"\binom{n}{k}",
         numpy("n, k", "return math.comb(n, k)"),
-        numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"),
-        slip_gap="math.comb(n, k) and \\binom{n}{k} are read as n!/(k!(n-k)!) under the recorded assumption "
-                 "k at most n, with no value where k > n (where comb is 0): a slip only there is never found"),
+        [numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"),
+         numpy("n, k", "return math.comb(n, k) if k <= n else k - n")]),
 ]
+
+
+# Where a side writes n!/(k!(n-k)!) itself, it has no value where k > n
+# (Python's math.factorial raises; the paper's factorial is not defined
+# there): no witness is taken there, whatever the other side computes.
+# (paper, code: each differs from the other only where k > n)
+QUOTIENT = r"\frac{\operatorname{factorial}(n)}{\operatorname{factorial}(k)\,\operatorname{factorial}(n-k)}"
+QUOTIENT_WRITTEN = [
+    ("code", r"\binom{n}{k}",
+     numpy("n, k", "if k <= n:", "    return math.comb(n, k)",
+           "return 1 + math.factorial(n) / (math.factorial(k) * math.factorial(n - k))"), None),
+    ("paper", QUOTIENT, numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"), None),
+    ("rename", r"2 \binom{n}{k}", numpy("n, k, c", "if k > n:", "    return 1 + c", "return math.comb(n, k) + c"),
+     {"c": QUOTIENT}),
+]
+
+
+@pytest.mark.parametrize("paper, code, rename", [case[1:] for case in QUOTIENT_WRITTEN],
+                         ids=[case[0] for case in QUOTIENT_WRITTEN])
+def test_a_quotient_written_out_is_never_taken_where_k_exceeds_n(ctx, paper, code, rename):
+    readings = readings_needed(paper)
+    result = ctx.verify_code(paper, code, readings=readings, rename=rename)
+    assert result.status is quorlin.Status.UNRESOLVED, (result.status, result.evidence)
+    assert not any(text.startswith("BINOMIAL_COEFFICIENT") for text in result.assumptions)
 
 
 # Code refused as it stands: a function the code receives is opaque only
