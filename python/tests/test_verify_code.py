@@ -480,6 +480,10 @@ def test_functions_stated_are_opaque_on_both_sides(ctx):
     assert "EXTRACTION FUNCTIONS_FROM_THEORY: line 1: f, g are called in the formula: read as opaque functions" \
         in read.assumptions
     assert ctx.verify_code(theory, wrong).status is quorlin.Status.DIVERGED
+    # A paper read with its functions stated calls them as well.
+    paper_read = quorlin.read_paper(theory, functions=["f", "g"], ctx=ctx)
+    assert ctx.verify_code(paper_read, right).status is quorlin.Status.EXACT_EQUALITY
+    assert ctx.verify_code(paper_read, wrong).status is quorlin.Status.DIVERGED
     # Opaque as functions= makes them: no library documents their accuracy.
     bounded = ctx.verify_code(theory, right, ranges={"x": (1, 2)})
     assert bounded.error["parameters"]["reason"].startswith("no floating-point error bound: the code calls an opaque "
