@@ -31,13 +31,14 @@ from . import _api, _verify
 from ._api import Formula, FormulaWithAssumptions, Result, Status
 from ._assumption_texts import _PAIRED_BY_ORDER, EXTRACTED, _free_names, _pairs, _renamed, _renaming_assumption
 from ._code_reading import (_arrays_renamed, _counted_as_the_paper, _read_as_the_theory_says, _substitutions, _theory,
-                            _with_expressions)
-from ._code_witness import (SHADOWED_INDEX, _calls_renamed, code_arguments, function_parameters, guessed_pairing,
-                            renamed_calls, side_by_side, unbounded_range)
+                            _with_expressions, code_functions)
+from ._code_witness import (SHADOWED_INDEX, _calls_renamed, binomials_on_both_sides, code_arguments,
+                            function_parameters, guessed_pairing, renamed_calls, side_by_side, unbounded_range)
 from ._extract import CodeReading
 from ._floating_point import checked_ranges, not_as_computed
 from ._handles import _arbitrary_names
 from ._paper_tex import page_table
+from .errors import ExtractionRefused
 
 #: How the assumption of a reconstruction that qualifies the verdict begins
 #: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
@@ -155,6 +156,9 @@ def extracted_text(reading: CodeReading, tex: str) -> str:
 
 #: The extraction's rule for a call of a function ``functions=`` names.
 OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
+#: The extraction's rule for a parameter read as an opaque function since
+#: the theory calls a function of its name.
+FUNCTIONS_FROM_THEORY = "FUNCTIONS_FROM_THEORY"
 
 
 def _lengths(ir: Any, found: Set[str]) -> Set[str]:
@@ -236,7 +240,7 @@ def floating_point_parts(reading: CodeReading, box: Dict[str, List[Any]], compar
     named = _named_ranges(box, placed, compared, rename)
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
-    opaque = [d for d in reading.decisions if d.rule == OPAQUE_FUNCTION]
+    opaque = [d for d in reading.decisions if d.rule in (OPAQUE_FUNCTION, FUNCTIONS_FROM_THEORY)]
     refusal = (f"no floating-point error bound: the code calls an opaque function ({opaque[0].text}), whose accuracy "
                "no library documents") if opaque else not_as_computed(placed)
     if refusal is not None:
@@ -252,17 +256,32 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
-    rename = _arrays_renamed(theory, rename, readings, stated, ctx)
-    # The code is read once: the formula compared and, with ranges, the
-    # places of its operations that the bound names.
-    extraction, kept = _read_as_the_theory_says(code, theory, readings=readings, stated=stated, rename=rename,
-                                                entry=entry, constants=constants, ctx=ctx,
-                                                places=ranges is not None, preconditions=preconditions,
-                                                present=present)
+    asked = rename
+
+    def read_both(said: List[str]) -> Tuple[List[str], Optional[Mapping[str, Any]], CodeReading, Any]:
+        renamed = _arrays_renamed(theory, asked, readings, said, ctx)
+        # The code is read once: the formula compared and, with ranges, the
+        # places of its operations that the bound names.
+        return (said, renamed) + _read_as_the_theory_says(code, theory, readings=readings, stated=stated,
+                                                          rename=renamed, entry=entry, constants=constants, ctx=ctx,
+                                                          places=ranges is not None, preconditions=preconditions,
+                                                          present=present, said_functions=said)
+    try:
+        said, rename, extraction, kept = read_both(stated)
+        again = None
+    except ExtractionRefused as refused:
+        # A call of a parameter no functions= entry names: the theory's TeX
+        # read with those parameters stated functions too, where it so
+        # reads, may call them, and the code is read so.
+        again = code_functions(theory, code, entry=entry, readings=readings, stated=stated, rename=asked, ctx=ctx)
+        if refused.rule != "UNKNOWN_CALL" or again == stated:
+            raise
+    if again is not None:
+        said, rename, extraction, kept = read_both(again)
     try:
         box = None if ranges is None else checked_ranges(ranges)
         extracted, given = extraction, rename
-        rename, expressions, substitution = _substitutions(rename, readings, stated, ctx)
+        rename, expressions, substitution = _substitutions(rename, readings, said, ctx)
         if expressions:
             extraction = _with_expressions(extraction, expressions)
         renamed = rename or {}
@@ -274,9 +293,10 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             if kept.theory is not theory:
                 kept.theory.close()
             kept = None
-        read = kept.theory if kept is not None else _theory(theory, readings, stated, ctx, code_names)
+        read = kept.theory if kept is not None else _theory(theory, readings, said, ctx, code_names)
         bound = getattr(read, "range_bound", None)
         body_read = any(getattr(entry, "reading", None) == "BINDER_BODY" for entry in getattr(read, "readings", ()))
+        binomials = binomials_on_both_sides(read, extraction, code, given)
     except BaseException:
         if kept is not None and kept.theory is not theory:
             kept.theory.close()
@@ -342,7 +362,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             reason = origin_reason if reason is None else f"{reason}; {origin_reason}"
         result = ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
                                         floating_point=floating, arbitrary_functions=taken,
-                                        function_parameters=parameters)
+                                        function_parameters=parameters, binomial_coefficients=binomials)
         if result.status is not Status.DIVERGED:
             return result
         # A witness found by the comparison or by values given to arbitrary
@@ -355,7 +375,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             result.close()
             return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
                                           floating_point=floating, arbitrary_functions=taken,
-                                          function_parameters=parameters)
+                                          function_parameters=parameters, binomial_coefficients=binomials)
         arguments, outside = code_arguments(result, extraction, rename)
         if arguments is None and outside is None:
             return result
@@ -365,7 +385,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 # is no witness against the code.
                 return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record,
                                               unresolved_reason=outside, floating_point=floating,
-                                              arbitrary_functions=taken, function_parameters=parameters)
+                                              arbitrary_functions=taken, function_parameters=parameters,
+                                              binomial_coefficients=binomials)
             assert arguments is not None
             return ctx._with_caller_parts(result, code_arguments=arguments)
         finally:
@@ -428,10 +449,14 @@ class Context(_verify.Context):
         formula's ``erf``); ``rename``
         maps the code's names to the theory's (or to a TeX expression of the
         paper, substituted for the name), and ``arbitrary`` names the
-        functions the formula leaves arbitrary, as in ``verify_pair`` (a
-        function the code takes as a parameter is named in both
-        ``functions`` and ``arbitrary``; one named in ``functions`` alone is
-        never given values). TeX
+        functions the formula leaves arbitrary, as in ``verify_pair``. A
+        function the code takes as a parameter and calls is given values
+        at witness points, and needs no ``functions`` entry where the
+        theory calls a function of its name (or the name ``rename`` pairs
+        it with): it is read as an opaque function, recorded as
+        FUNCTIONS_FROM_THEORY, and TeX is read with that name a function.
+        One named in ``functions`` alone that the code does not receive is
+        never given values. TeX
         that reads only under readings not named is refused with the
         library's error, whose hint names the ``readings=`` that would read
         it. ``preconditions`` and ``present`` are :func:`~quorlin.extract`'s:

@@ -79,6 +79,12 @@ class ReaderBase:
         #: from 1 (``i`` in ``z_i``), by the code's name for each, with the
         #: arrays each indexes; None when the code is read without a theory.
         self.theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None
+        #: The names of the functions the theory calls, by the code's name
+        #: for each; None when the code is read without a theory. The
+        #: parameters the code calls that are among them are read as opaque
+        #: functions (``from_theory``).
+        self.theory_functions: Optional[FrozenSet[str]] = None
+        self.from_theory: FrozenSet[str] = frozenset()
         # Whether each arithmetic operation and call records where the code
         # writes it ("source_span"), for the floating-point bound's
         # contributors; the formula compared never carries them.

@@ -9,6 +9,7 @@ from __future__ import annotations
 import ast
 from typing import Dict, FrozenSet, Iterable, Iterator, List, Optional, Sequence, Set, Tuple
 
+from .._functions import LIBRARY_FUNCTIONS
 from .base import _MODULES, ReaderBase
 from .ir import _free, _plus
 from .names import _paper_name
@@ -214,6 +215,8 @@ class TopOfText(ReaderBase):
         self.optional = self.optional_parameters(function, defaults)
         if self.theory_ranks is not None:
             arrays = self.arrays_from_theory(function, parameters, arrays, self.theory_ranks)
+        if self.theory_functions is not None:
+            self.from_theory = self.functions_from_theory(function, parameters, arrays, self.theory_functions)
         env: Dict[str, _Value] = {}
         for parameter in parameters:
             if parameter.arg in self.optional and self.optional_argument(parameter, defaults[parameter.arg], env):
@@ -298,6 +301,27 @@ class TopOfText(ReaderBase):
             texts.append(f"{', '.join(taken)} {'is' if len(taken) == 1 else 'are'} not")
         self.decide("ARRAYS_FROM_THEORY", function, "; ".join(texts))
         return reading
+
+    def functions_from_theory(self, function: ast.FunctionDef, parameters: Sequence[ast.arg], arrays: Set[str],
+                              called: FrozenSet[str]) -> FrozenSet[str]:
+        """The parameters read as opaque functions where a theory is given:
+        each the function calls by its name (``f(x)``) and binds no other
+        way, that ``functions=`` does not name, whose name (or the name
+        ``rename=`` pairs it with) the theory calls, ``called``. The code
+        works for any function passed; a parameter named as a function the
+        library reads (``exp``) is left to its refusal. Recorded where any
+        is read so."""
+        calls = {node.func.id for node in self.nodes_of(function)
+                 if isinstance(node, ast.Call) and isinstance(node.func, ast.Name)}
+        read = [parameter.arg for parameter in parameters
+                if parameter.arg in calls and parameter.arg not in self.functions and parameter.arg not in arrays and
+                list(self.binding(parameter.arg, function).nodes) == [parameter] and parameter.arg not in LIBRARY_FUNCTIONS and
+                (parameter.arg in called or _paper_name(parameter.arg) in called)]
+        if read:
+            self.decide("FUNCTIONS_FROM_THEORY", function,
+                        f"{', '.join(read)} {'is' if len(read) == 1 else 'are'} called in the formula: read as "
+                        f"{'an opaque function' if len(read) == 1 else 'opaque functions'}")
+        return frozenset(read)
 
     def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
                          seen: FrozenSet[str] = frozenset(), numbers: FrozenSet[str] = frozenset()) -> Set[str]:
