@@ -314,19 +314,26 @@ class ReaderBase:
         past them, and with NUMBER_RANGE an integer past the largest double
         that index arithmetic made, neither of which the library reads."""
         roots = [result] + [t["expression"] for t in self.temporaries]
-        nesting = _Nesting(self.temporaries)
-        if max(nesting(root) for root in roots) > MAX_NESTING:
-            _flatten_chains(roots + [self.folds, self.providers])
-            nesting = _Nesting(self.temporaries)
-        for root in roots:
-            depth = nesting(root)
-            if depth > MAX_NESTING:
-                raise _Refusal("TOO_LARGE", self.deepest(root, nesting), f"the formula would nest {depth:,} levels "
-                               f"deep as JSON, past the {MAX_NESTING} a formula holds (each operation two: its node "
-                               "and its operands)", "write the expression less deeply nested, or verify the "
-                               "function in parts, each a function of its own")
         parents: Dict[int, Any] = {}
-        for part in self.nesting_parts(roots, parents):
+        parts, held = self.nesting_parts(roots, parents)
+        # A temporary stands for its expression, one of the roots, and no
+        # part holds itself: a path down from a root meets each object and
+        # array at most once, so no root nests deeper than they are many.
+        if held > MAX_NESTING:
+            nesting = _Nesting(self.temporaries)
+            if max(nesting(root) for root in roots) > MAX_NESTING:
+                _flatten_chains(roots + [self.folds, self.providers])
+                nesting = _Nesting(self.temporaries)
+                parents.clear()
+                parts, _ = self.nesting_parts(roots, parents)
+            for root in roots:
+                depth = nesting(root)
+                if depth > MAX_NESTING:
+                    raise _Refusal("TOO_LARGE", self.deepest(root, nesting), f"the formula would nest {depth:,} "
+                                   f"levels deep as JSON, past the {MAX_NESTING} a formula holds (each operation "
+                                   "two: its node and its operands)", "write the expression less deeply nested, or "
+                                   "verify the function in parts, each a function of its own")
+        for part in parts:
             value = part.get("value") if part.get("op") == "Constant" else None
             if isinstance(value, int) and not isinstance(value, bool) and abs(value) > sys.float_info.max:
                 path = [part]
@@ -336,9 +343,10 @@ class ReaderBase:
                                "computes is past the largest double, the largest number the library reads")
 
     @staticmethod
-    def nesting_parts(roots: List[Any], parents: Dict[int, Any]) -> List[Dict[str, Any]]:
-        """Every dict of ``roots``, each once; ``parents`` receives the part
-        each was first found in, by id."""
+    def nesting_parts(roots: List[Any], parents: Dict[int, Any]) -> Tuple[List[Dict[str, Any]], int]:
+        """Every dict of ``roots``, each once, and how many objects and
+        arrays they hold in all; ``parents`` receives the part each was
+        first found in, by id."""
         seen: Set[int] = set()
         found: List[Dict[str, Any]] = []
         pending: List[Tuple[Any, Any]] = [(root, None) for root in roots]
@@ -352,7 +360,7 @@ class ReaderBase:
             if isinstance(part, dict):
                 found.append(part)
             pending.extend((member, part) for member in (part.values() if isinstance(part, dict) else part))
-        return found
+        return found, len(seen)
 
     def deepest(self, root: IR, nesting: _Nesting) -> ast.AST:
         """Where the smallest part of ``root`` that nests past MAX_NESTING
