@@ -111,6 +111,10 @@ class ReaderBase:
         self.bindings_checked: Set[int] = set()
         #: The parameters each helper reads as arrays, by the helper's name.
         self.helper_arrays: Dict[str, Set[str]] = {}
+        #: What array_parameters reads of each function (by its id and the
+        #: helpers whose calls it does not follow), read once however many
+        #: numbers the theory names.
+        self.array_uses: Dict[Tuple[int, FrozenSet[str]], Tuple[FrozenSet[str], FrozenSet[str], List[Set[str]]]] = {}
         #: The functions the top of the text defines, by id.
         self.top_definitions: Set[int] = {id(s) for s in tree.body if isinstance(s, ast.FunctionDef)}
         self.names = _Names()
