@@ -281,8 +281,11 @@ def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: O
             raise ValueError(f"present= names {', '.join(sorted(set(optional) - reader.optional))}, which is no "
                              "parameter with a None default that the function tests (p is None) or passes as "
                              "weights")
+        # Lengths no reading joined are each their own: no name the formula
+        # reads changes that.
         shared = _shared_lengths(reader.length_names, reader.joined_lengths,
-                                 _names_read([result] + [t["expression"] for t in reader.temporaries]))
+                                 _names_read([result] + [t["expression"] for t in reader.temporaries])) \
+            if reader.joined_lengths else {}
         if shared:
             # Arrays the code gives one length are read again, each with
             # that one length from the start.
