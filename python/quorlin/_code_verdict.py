@@ -28,7 +28,7 @@ import re
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, Union
 
 from . import _api, _verify
-from ._api import Formula, FormulaWithAssumptions, Result, Status
+from ._api import Formula, FormulaWithAssumptions, Result, SemanticObject, Status
 from ._assumption_texts import _PAIRED_BY_ORDER, EXTRACTED, _free_names, _pairs, _renamed, _renaming_assumption
 from ._code_reading import (_arrays_renamed, _counted_as_the_paper, _read_as_the_theory_says, _substitutions, _theory,
                             _with_expressions)
@@ -310,16 +310,16 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         # (the caller's rename, as given).
         floating = None if box is None else floating_point_parts(extracted, box, compared, rename=given)
         side = compared.implementation
-        theory_side = compared.theory
         try:
             # The TeX of the implementation compared: the extracted formula
             # as compared (renamed, substituted, counted), rendered once.
             tex = "" if side is None else side._shown_tex(ctx)
-            theory_ir = theory_side.ir if theory_side is not None else None
         finally:
-            for opened in (side, theory_side):
-                if opened is not None:
-                    opened.close()
+            if side is not None:
+                side.close()
+        # The theory's IR as compared, read where the request or a DIVERGED
+        # verdict needs it.
+        theory_ir = _side_ir(compared.theory) if extraction.request is not None else None
         added.append(extracted_text(extraction, tex))
         added.extend(text for text in substitution if text not in added)
         added.extend(extraction.assumptions)
@@ -345,6 +345,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                                         function_parameters=parameters)
         if result.status is not Status.DIVERGED:
             return result
+        if extraction.request is None:
+            theory_ir = _side_ir(compared.theory)
         # A witness found by the comparison or by values given to arbitrary
         # functions alike: none is claimed against the code on a guess.
         implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
@@ -372,6 +374,16 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             result.close()
     finally:
         compared.close()
+
+
+def _side_ir(side: Optional[SemanticObject]) -> Any:
+    """The IR of a result's side, closed once read; None for no side."""
+    if side is None:
+        return None
+    try:
+        return side.ir
+    finally:
+        side.close()
 
 
 def shadowed_index(ctx: "Context", body_read: bool, theory_ir: Any, implementation_ir: Any,
