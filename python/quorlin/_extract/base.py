@@ -21,7 +21,7 @@ from .records import (IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, Reduction
                       _Scalar, _Unbound, _Value)
 from .rules import RULES
 from .source import _Source
-from .syntax import _construct, _Names
+from .syntax import _construct, _Names, _walked
 
 # The module names read without an import in the text.
 _MODULES = {"math": "math", "numpy": "numpy", "np": "numpy"}
@@ -490,7 +490,7 @@ class ReaderBase:
         walked once however many rules look through them."""
         nodes = self.syntax_nodes.get(id(function))
         if nodes is None:
-            nodes = self.syntax_nodes[id(function)] = list(ast.walk(function))
+            nodes = self.syntax_nodes[id(function)] = _walked(function)
         return nodes
 
     def placed(self, value: _Value, node: ast.AST, callee: Optional[str] = None) -> _Value:
