@@ -265,9 +265,13 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         rename, expressions, substitution = _substitutions(rename, readings, stated, ctx)
         if expressions:
             extraction = _with_expressions(extraction, expressions)
-        renamed = rename or {}
-        code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
-        code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
+        # The code's names, where the theory is read with them or may read
+        # otherwise with them.
+        code_names: Set[str] = set()
+        if kept is None or kept.letters is not None:
+            renamed = rename or {}
+            code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
+            code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
         # The theory as the code's names read it: as read for the code's
         # reading where they would read it no otherwise.
         if kept is not None and not kept.read_alike(code_names):
