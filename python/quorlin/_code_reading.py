@@ -369,6 +369,11 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: CodeReading, re
     verdict is UNRESOLVED where it would be DIVERGED only by the origin
     taken for an array whose origin the paper does not give. ``theory_ir``
     is the IR of a theory that is a formula, where it was read already."""
+    arrays = code_arrays(extraction.ir)
+    if not arrays:
+        # No array of the code is indexed: no origin to read.
+        alone, added = ctx._compare(read, extraction.ir, rename)
+        return alone, added, extraction, None
     formula = read.formula if isinstance(read, FormulaWithAssumptions) else read
     compared: Optional[Result] = None
     if isinstance(formula, Formula):
@@ -384,7 +389,7 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: CodeReading, re
             theory_side.close()
     origins = paper_origins(theory_ir)
     renamed = rename or {}
-    paper = {name: renamed.get(name, name) for name in code_arrays(extraction.ir)}
+    paper = {name: renamed.get(name, name) for name in arrays}
     taken = {name: origins.read[spelled] for name, spelled in paper.items()
              if isinstance(spelled, str) and spelled in origins.read}
     counted = counted_from(extraction, taken, READ_FROM_PAPER) if any(o != 1 for o in taken.values()) else None
