@@ -190,13 +190,15 @@ def _substituted(value: Any, expressions: Mapping[str, Any]) -> Any:
 
 
 
-def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, int]:
+def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]],
+                 nodes: Optional[List[Dict[str, Any]]] = None) -> Dict[str, int]:
     """How many indices the theory gives each of its names (0 for a name
     it never indexes, the most where it indexes one several ways), by the
     code's name for it: the theory's own, or the name ``rename`` maps to
-    it (see _by_code_names)."""
+    it (see _by_code_names). ``nodes`` are the IR's nodes where the caller
+    has them."""
     ranks: Dict[str, int] = {}
-    for node in _nodes(theory_ir):
+    for node in _nodes(theory_ir) if nodes is None else nodes:
         name = node.get("name")
         if not isinstance(name, str):
             continue
@@ -220,14 +222,15 @@ def _by_code_names(by_theory: Dict[str, _V], rename: Optional[Mapping[str, str]]
     return by_code
 
 
-def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, Tuple[str, ...]]:
+def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]],
+                   nodes: Optional[List[Dict[str, Any]]] = None) -> Dict[str, Tuple[str, ...]]:
     """The names the theory uses as the whole index of an array (``i`` in
     ``z_i``), each with the arrays it indexes, by the code's name for it
     (as :func:`theory_ranks`); a name indexing an array the theory also sums
     from 0 is left out, its numbering being the code's own."""
     indexed: Dict[str, List[str]] = {}
     from_zero: Set[str] = set()
-    for node in _nodes(theory_ir):
+    for node in _nodes(theory_ir) if nodes is None else nodes:
         if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str):
             for index in node.get("indices") or ():
                 if isinstance(index, dict) and index.get("op") == "FreeVariable" and isinstance(index.get("name"), str):
@@ -302,8 +305,9 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
     kept = True
     try:
         ir = getattr(said, "ir", said)
-        hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename),
-                                 "_theory_indices": theory_indices(ir, rename)}
+        nodes = _nodes(ir)
+        hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename, nodes),
+                                 "_theory_indices": theory_indices(ir, rename, nodes)}
         try:
             reading = read(hints)
         except ExtractionRefused as refusal:
