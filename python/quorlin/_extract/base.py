@@ -363,7 +363,10 @@ class ReaderBase:
                 parents[id(part)] = parent
             if isinstance(part, dict):
                 found.append(part)
-            pending.extend((member, part) for member in (part.values() if isinstance(part, dict) else part))
+            # Only what may hold a part is visited: a number or a text is
+            # no part, and a part seen is seen once.
+            pending.extend((member, part) for member in (part.values() if isinstance(part, dict) else part)
+                           if isinstance(member, (dict, list)) and id(member) not in seen)
         return found, len(seen)
 
     def deepest(self, root: IR, nesting: _Nesting) -> ast.AST:
