@@ -19,6 +19,8 @@ from .syntax import _bindings, _body
 # Annotations that make a parameter an array, or a number.
 _ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
 _SCALAR_ANNOTATIONS = {"float", "int", "complex"}
+# The syntax nodes whose use may make a name an array.
+_ARRAY_USES = (ast.Subscript, ast.For, ast.comprehension, ast.Attribute, ast.BinOp, ast.Call, ast.Assign)
 
 
 def _import_binds(alias: ast.alias) -> str:
@@ -35,11 +37,17 @@ def _rebinds(node: ast.AST, name: str) -> bool:
     return True
 
 
+# The syntax nodes that bind a name in a function's scopes.
+_BINDING_NODES = (ast.arg, ast.Name, ast.Import, ast.ImportFrom)
+
+
 def _bound_in(nodes: Iterable[ast.AST]) -> Iterator[Tuple[str, ast.AST]]:
     """The names the nodes of a function bind, with the node binding each:
     its parameters, its targets and its imports, in every scope inside
     it."""
     for node in nodes:
+        if not isinstance(node, _BINDING_NODES):
+            continue
         if isinstance(node, ast.arg):
             yield node.arg, node
         elif isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
@@ -346,6 +354,8 @@ class TopOfText(ReaderBase):
                 arrays.add(node.id)
 
         for node in self.nodes_of(function):
+            if not isinstance(node, _ARRAY_USES):
+                continue
             if isinstance(node, ast.Subscript):
                 mark(node.value)
             elif isinstance(node, ast.For):
