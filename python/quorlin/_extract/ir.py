@@ -303,6 +303,17 @@ class _Nesting:
         return known[id(value)][1]
 
 
+def _operation_nesting(nesting: _Nesting, ir: IR) -> int:
+    """``nesting(ir)`` for an operation just written (``_node``: its op and
+    its operands, no temporary): one level for the node and one for its
+    operands' array, over the deepest operand, each part measured once."""
+    args = ir["args"]
+    deepest = max((nesting(arg) for arg in args), default=0)
+    nesting.known[id(args)] = (args, 1 + deepest)
+    nesting.known[id(ir)] = (ir, 2 + deepest)
+    return 2 + deepest
+
+
 def _temporary_uses(value: Any, uses: Dict[str, int]) -> None:
     if isinstance(value, dict):
         if value.get("op") == "Temporary" and value.get("name") in uses:
