@@ -300,7 +300,9 @@ def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: O
             raise _Refusal("UNKNOWN_CALL", None, f"functions= names {', '.join(unused)}, which the code does not "
                            "call", "call it in the code as the text imports it, by its name or its last names "
                            "(erf(x), special.erf(x)), or leave it out of functions=")
-        inlined = _Inliner(reader.temporaries)(result)
+        # Without temporaries there is nothing to inline: the result is
+        # written as it stands (writing copies every part).
+        inlined = _Inliner(reader.temporaries)(result) if reader.temporaries else result
         decisions = tuple(reader.decisions)
         assumptions = [d.assumption_text for d in decisions if d.assumption]
         request = _request(reader, result, sha, reader.function.name, assumptions)
