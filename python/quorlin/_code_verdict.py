@@ -37,6 +37,7 @@ from ._code_witness import (SHADOWED_INDEX, _calls_renamed, code_arguments, func
 from ._extract import CodeReading
 from ._floating_point import checked_ranges, not_as_computed
 from ._handles import _arbitrary_names
+from ._paper_readings import PaperFormula
 from ._paper_tex import page_table
 
 #: How the assumption of a reconstruction that qualifies the verdict begins
@@ -286,6 +287,9 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             kept.theory.close()
         raise
     known = kept.ir if kept is not None and isinstance(read, (Formula, FormulaWithAssumptions)) else None
+    # A result's theory is the formula compared as it was read: the package's
+    # own formulas give that IR as theirs, read already.
+    compared_ir = known if type(read) in (Formula, PaperFormula) else None
     # A function parameter that rename= pairs with the paper's function of
     # another name is renamed in the calls; the other names as free names.
     calls = renamed_calls(extraction, rename)
@@ -323,7 +327,9 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 side.close()
         # The theory's IR as compared, read where the request or a DIVERGED
         # verdict needs it.
-        theory_ir = _side_ir(compared.theory) if extraction.request is not None else None
+        theory_ir = None
+        if extraction.request is not None:
+            theory_ir = compared_ir if compared_ir is not None else _side_ir(compared.theory)
         added.append(extracted_text(extraction, tex))
         added.extend(text for text in substitution if text not in added)
         added.extend(extraction.assumptions)
@@ -350,7 +356,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         if result.status is not Status.DIVERGED:
             return result
         if extraction.request is None:
-            theory_ir = _side_ir(compared.theory)
+            theory_ir = compared_ir if compared_ir is not None else _side_ir(compared.theory)
         # A witness found by the comparison or by values given to arbitrary
         # functions alike: none is claimed against the code on a guess.
         implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
