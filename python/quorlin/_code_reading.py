@@ -190,13 +190,15 @@ def _substituted(value: Any, expressions: Mapping[str, Any]) -> Any:
 
 
 
-def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, int]:
+def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]],
+                 nodes: Optional[List[Dict[str, Any]]] = None) -> Dict[str, int]:
     """How many indices the theory gives each of its names (0 for a name
     it never indexes, the most where it indexes one several ways), by the
     code's name for it: the theory's own, or the name ``rename`` maps to
-    it (see _by_code_names)."""
+    it (see _by_code_names). ``nodes`` are the IR's nodes where the caller
+    has them."""
     ranks: Dict[str, int] = {}
-    for node in _nodes(theory_ir):
+    for node in _nodes(theory_ir) if nodes is None else nodes:
         name = node.get("name")
         if not isinstance(name, str):
             continue
@@ -220,10 +222,11 @@ def _by_code_names(by_theory: Dict[str, _V], rename: Optional[Mapping[str, str]]
     return by_code
 
 
-def theory_functions(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> FrozenSet[str]:
+def theory_functions(theory_ir: Any, rename: Optional[Mapping[str, str]],
+                     nodes: Optional[List[Dict[str, Any]]] = None) -> FrozenSet[str]:
     """The functions the theory calls (``f`` in f(x)), by the code's name
     for each (as :func:`theory_ranks`)."""
-    called = {node["name"]: True for node in _nodes(theory_ir)
+    called = {node["name"]: True for node in (_nodes(theory_ir) if nodes is None else nodes)
               if node.get("op") == "FunctionCall" and isinstance(node.get("name"), str)}
     return frozenset(_by_code_names(called, rename))
 
@@ -256,14 +259,15 @@ def code_functions(theory: Any, code: Any, *, entry: Optional[str], readings: Un
     return stated + added
 
 
-def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, Tuple[str, ...]]:
+def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]],
+                   nodes: Optional[List[Dict[str, Any]]] = None) -> Dict[str, Tuple[str, ...]]:
     """The names the theory uses as the whole index of an array (``i`` in
     ``z_i``), each with the arrays it indexes, by the code's name for it
     (as :func:`theory_ranks`); a name indexing an array the theory also sums
     from 0 is left out, its numbering being the code's own."""
     indexed: Dict[str, List[str]] = {}
     from_zero: Set[str] = set()
-    for node in _nodes(theory_ir):
+    for node in _nodes(theory_ir) if nodes is None else nodes:
         if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str):
             for index in node.get("indices") or ():
                 if isinstance(index, dict) and index.get("op") == "FreeVariable" and isinstance(index.get("name"), str):
@@ -343,9 +347,10 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
     kept = True
     try:
         ir = getattr(said, "ir", said)
-        hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename),
-                                 "_theory_indices": theory_indices(ir, rename),
-                                 "_theory_functions": theory_functions(ir, rename)}
+        nodes = _nodes(ir)
+        hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename, nodes),
+                                 "_theory_indices": theory_indices(ir, rename, nodes),
+                                 "_theory_functions": theory_functions(ir, rename, nodes)}
         try:
             reading = read(hints)
         except ExtractionRefused as refusal:
@@ -411,6 +416,11 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: CodeReading, re
     verdict is UNRESOLVED where it would be DIVERGED only by the origin
     taken for an array whose origin the paper does not give. ``theory_ir``
     is the IR of a theory that is a formula, where it was read already."""
+    arrays = code_arrays(extraction.ir)
+    if not arrays:
+        # No array of the code is indexed: no origin to read.
+        alone, added = ctx._compare(read, extraction.ir, rename)
+        return alone, added, extraction, None
     formula = read.formula if isinstance(read, FormulaWithAssumptions) else read
     compared: Optional[Result] = None
     if isinstance(formula, Formula):
@@ -426,7 +436,7 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: CodeReading, re
             theory_side.close()
     origins = paper_origins(theory_ir)
     renamed = rename or {}
-    paper = {name: renamed.get(name, name) for name in code_arrays(extraction.ir)}
+    paper = {name: renamed.get(name, name) for name in arrays}
     taken = {name: origins.read[spelled] for name, spelled in paper.items()
              if isinstance(spelled, str) and spelled in origins.read}
     counted = counted_from(extraction, taken, READ_FROM_PAPER) if any(o != 1 for o in taken.values()) else None

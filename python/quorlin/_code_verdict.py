@@ -28,7 +28,7 @@ import re
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, Union
 
 from . import _api, _verify
-from ._api import Formula, FormulaWithAssumptions, Result, Status
+from ._api import Formula, FormulaWithAssumptions, Result, SemanticObject, Status
 from ._assumption_texts import _PAIRED_BY_ORDER, EXTRACTED, _free_names, _pairs, _renamed, _renaming_assumption
 from ._code_reading import (_arrays_renamed, _counted_as_the_paper, _read_as_the_theory_says, _substitutions, _theory,
                             _with_expressions, code_functions)
@@ -37,6 +37,7 @@ from ._code_witness import (SHADOWED_INDEX, _calls_renamed, binomials_on_both_si
 from ._extract import CodeReading
 from ._floating_point import checked_ranges, not_as_computed
 from ._handles import _arbitrary_names
+from ._paper_readings import PaperFormula
 from ._paper_tex import page_table
 from .errors import ExtractionRefused
 
@@ -284,9 +285,13 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         rename, expressions, substitution = _substitutions(rename, readings, said, ctx)
         if expressions:
             extraction = _with_expressions(extraction, expressions)
-        renamed = rename or {}
-        code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
-        code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
+        # The code's names, where the theory is read with them or may read
+        # otherwise with them.
+        code_names: Set[str] = set()
+        if kept is None or kept.letters is not None:
+            renamed = rename or {}
+            code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
+            code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
         # The theory as the code's names read it: as read for the code's
         # reading where they would read it no otherwise.
         if kept is not None and not kept.read_alike(code_names):
@@ -302,6 +307,9 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             kept.theory.close()
         raise
     known = kept.ir if kept is not None and isinstance(read, (Formula, FormulaWithAssumptions)) else None
+    # A result's theory is the formula compared as it was read: the package's
+    # own formulas give that IR as theirs, read already.
+    compared_ir = known if type(read) in (Formula, PaperFormula) else None
     # A function parameter that rename= pairs with the paper's function of
     # another name is renamed in the calls; the other names as free names.
     calls = renamed_calls(extraction, rename)
@@ -330,16 +338,18 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         # (the caller's rename, as given).
         floating = None if box is None else floating_point_parts(extracted, box, compared, rename=given)
         side = compared.implementation
-        theory_side = compared.theory
         try:
             # The TeX of the implementation compared: the extracted formula
             # as compared (renamed, substituted, counted), rendered once.
             tex = "" if side is None else side._shown_tex(ctx)
-            theory_ir = theory_side.ir if theory_side is not None else None
         finally:
-            for opened in (side, theory_side):
-                if opened is not None:
-                    opened.close()
+            if side is not None:
+                side.close()
+        # The theory's IR as compared, read where the request or a DIVERGED
+        # verdict needs it.
+        theory_ir = None
+        if extraction.request is not None:
+            theory_ir = compared_ir if compared_ir is not None else _side_ir(compared.theory)
         added.append(extracted_text(extraction, tex))
         added.extend(text for text in substitution if text not in added)
         added.extend(extraction.assumptions)
@@ -365,6 +375,8 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                                         function_parameters=parameters, binomial_coefficients=binomials)
         if result.status is not Status.DIVERGED:
             return result
+        if extraction.request is None:
+            theory_ir = compared_ir if compared_ir is not None else _side_ir(compared.theory)
         # A witness found by the comparison or by values given to arbitrary
         # functions alike: none is claimed against the code on a guess.
         implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
@@ -393,6 +405,16 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             result.close()
     finally:
         compared.close()
+
+
+def _side_ir(side: Optional[SemanticObject]) -> Any:
+    """The IR of a result's side, closed once read; None for no side."""
+    if side is None:
+        return None
+    try:
+        return side.ir
+    finally:
+        side.close()
 
 
 def shadowed_index(ctx: "Context", body_read: bool, theory_ir: Any, implementation_ir: Any,

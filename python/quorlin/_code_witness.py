@@ -311,8 +311,8 @@ def side_by_side(ir: Any) -> Tuple[Any, bool]:
 def renamed_calls(extraction: CodeReading, rename: Optional[Mapping[str, str]]) -> Dict[str, str]:
     """The entries of ``rename`` that pair a function the code receives as
     a parameter with the paper's function of another name."""
-    if not isinstance(rename, Mapping):
-        return {}
+    if not isinstance(rename, Mapping) or not any(old in extraction.parameters for old in rename):
+        return {}  # no parameter of the code renamed: no call to look for
     parameters = function_parameters(extraction)
     return {old: new for old, new in rename.items() if old in parameters and isinstance(new, str)}
 

@@ -314,8 +314,11 @@ def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: O
             raise ValueError(f"present= names {', '.join(sorted(set(optional) - reader.optional))}, which is no "
                              "parameter with a None default that the function tests (p is None) or passes as "
                              "weights")
+        # Lengths no reading joined are each their own: no name the formula
+        # reads changes that.
         shared = _shared_lengths(reader.length_names, reader.joined_lengths,
-                                 _names_read([result] + [t["expression"] for t in reader.temporaries]))
+                                 _names_read([result] + [t["expression"] for t in reader.temporaries])) \
+            if reader.joined_lengths else {}
         if shared:
             # Arrays the code gives one length are read again, each with
             # that one length from the start.
@@ -331,7 +334,9 @@ def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: O
             raise _Refusal("UNKNOWN_CALL", None, f"functions= names {', '.join(unused)}, which the code does not "
                            "call", "call it in the code as the text imports it, by its name or its last names "
                            "(erf(x), special.erf(x)), or leave it out of functions=")
-        inlined = _Inliner(reader.temporaries)(result)
+        # Without temporaries there is nothing to inline: the result is
+        # written as it stands (writing copies every part).
+        inlined = _Inliner(reader.temporaries)(result) if reader.temporaries else result
         decisions = tuple(reader.decisions)
         assumptions = [d.assumption_text for d in decisions if d.assumption]
         request = _request(reader, result, sha, reader.function.name, assumptions)

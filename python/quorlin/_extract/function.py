@@ -20,6 +20,8 @@ from .syntax import _bindings, _body
 # Annotations that make a parameter an array, or a number.
 _ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
 _SCALAR_ANNOTATIONS = {"float", "int", "complex"}
+# The syntax nodes whose use may make a name an array.
+_ARRAY_USES = (ast.Subscript, ast.For, ast.comprehension, ast.Attribute, ast.BinOp, ast.Call, ast.Assign)
 
 
 def _import_binds(alias: ast.alias) -> str:
@@ -36,11 +38,17 @@ def _rebinds(node: ast.AST, name: str) -> bool:
     return True
 
 
+# The syntax nodes that bind a name in a function's scopes.
+_BINDING_NODES = (ast.arg, ast.Name, ast.Import, ast.ImportFrom)
+
+
 def _bound_in(nodes: Iterable[ast.AST]) -> Iterator[Tuple[str, ast.AST]]:
     """The names the nodes of a function bind, with the node binding each:
     its parameters, its targets and its imports, in every scope inside
     it."""
     for node in nodes:
+        if not isinstance(node, _BINDING_NODES):
+            continue
         if isinstance(node, ast.arg):
             yield node.arg, node
         elif isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
@@ -328,9 +336,28 @@ class TopOfText(ReaderBase):
         """The parameters read as arrays: annotated as one, used as only an
         array can be, or the one parameter of a NumPy reduction's argument
         (``np.sum(np.exp(x))``) where nothing else in it is an array."""
+        key = (id(function), seen)
+        uses = self.array_uses.get(key)
+        if uses is None:
+            uses = self.array_uses[key] = self.array_uses_of(function, parameters, seen)
+        marked, scalars, reduced = uses
+        arrays = set(marked)
+        scalars = scalars | numbers
+        for read in reduced:
+            if len(read - scalars) == 1 and not read & arrays:
+                arrays |= read - scalars
+        names = {p.arg for p in parameters}
+        return (arrays & names) - scalars
+
+    def array_uses_of(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
+                      seen: FrozenSet[str]) -> Tuple[FrozenSet[str], FrozenSet[str], List[Set[str]]]:
+        """What array_parameters reads of a function, whatever numbers the
+        caller names: the names its uses make arrays, the parameters
+        annotated as numbers, and the parameters each argument of a NumPy
+        reduction that is no bare name reads (in the order they stand)."""
         names = {p.arg for p in parameters}
         arrays: Set[str] = set()
-        scalars: Set[str] = set(numbers)
+        scalars: Set[str] = set()
         for parameter in parameters:
             annotation = parameter.annotation
             if annotation is None:
@@ -351,6 +378,8 @@ class TopOfText(ReaderBase):
                 arrays.add(node.id)
 
         for node in self.nodes_of(function):
+            if not isinstance(node, _ARRAY_USES):
+                continue
             if isinstance(node, ast.Subscript):
                 mark(node.value)
             elif isinstance(node, ast.For):
@@ -405,9 +434,8 @@ class TopOfText(ReaderBase):
                 if (target in arrays) != (value in arrays):
                     arrays.update((target, value))
                     changed = True
+        reads = []
         for argument in reduced:
             called = {n.func.id for n in ast.walk(argument) if isinstance(n, ast.Call) and isinstance(n.func, ast.Name)}
-            read = {n.id for n in ast.walk(argument) if isinstance(n, ast.Name) and n.id not in called} & names
-            if len(read - scalars) == 1 and not read & arrays:
-                arrays |= read - scalars
-        return (arrays & names) - scalars
+            reads.append({n.id for n in ast.walk(argument) if isinstance(n, ast.Name) and n.id not in called} & names)
+        return frozenset(arrays), frozenset(scalars), reads
