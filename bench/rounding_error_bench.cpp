@@ -158,12 +158,17 @@ double gappa_bound(const Formula& formula) {
 void BM_RoundingErrorBound(benchmark::State& state) {
   const Formula formula = formulas()[static_cast<std::size_t>(state.range(0))];
   const json::Value parsed = json::parse(request(formula));
-  double bound = 0;
+  double bound = 0, boxes = 0, at_a_point = 0;
+  bool complete = false;
   for (auto _ : state) {
     interval::MpfrCallScope scope;
     const json::Value response = kernel::execute_kernel(parsed);
-    bound = response.get("result")->get("floating_point_error")->get("parameters")->get("absolute_bound")
-                ->as_number().to_double();
+    const json::Value* parameters = response.get("result")->get("floating_point_error")->get("parameters");
+    bound = parameters->get("absolute_bound")->as_number().to_double();
+    const json::Value* search = parameters->get("search");
+    boxes = search->get("boxes")->as_number().to_double();
+    at_a_point = search->get("largest_at_a_point")->as_number().to_double();
+    complete = search->get("complete")->as_bool();
     benchmark::DoNotOptimize(bound);
   }
   const double seen = largest_error_seen(formula);
@@ -174,6 +179,9 @@ void BM_RoundingErrorBound(benchmark::State& state) {
   state.counters["ratio"] = seen > 0 ? bound / seen : 0;
   state.counters["gappa"] = gappa;
   state.counters["to_gappa"] = gappa > 0 ? bound / gappa : 0;
+  state.counters["boxes"] = boxes;
+  state.counters["complete"] = complete ? 1 : 0;
+  state.counters["point_ratio"] = seen > 0 ? at_a_point / seen : 0;
 }
 BENCHMARK(BM_RoundingErrorBound)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -247,7 +247,53 @@ std::vector<Row> rows() {
       {"the stable sigmoid", stable_sigmoid(), {{"x", -20.0, 20.0, "", false}}, 50},
       {"P·(1 + r/n)^(n·t)", compound_interest(), {{"P", 1.0, 1e6, "", false}, {"r", 0.001, 0.2, "", false},
        {"n", 1.0, 12.0, "", false}, {"t", 1.0, 30.0, "", false}}, 50},
+      // Roundings proven exact or alike: halving values that reach the
+      // subnormals, a difference that cancels only in part, a product whose
+      // largest magnitude is a power of 2, and a value computed in a
+      // numerator and again in its denominator, whose weights cancel.
+      {"x·0.5 into the subnormals", node("Multiply", kX, constant("0.5")), {{"x", 0.0, 0x1p-1020, "", false}}, 10},
+      {"(x - y)·3 beside x·3 - y·3", node("Subtract", node("Multiply", node("Subtract", kX, kY), constant("3")),
+                                           node("Subtract", node("Multiply", kX, constant("3")),
+                                                node("Multiply", kY, constant("3")))),
+       {{"x", 0.75, 3.0, "", false}, {"y", 1.0, 2.0, "", false}}, 10},
+      {"(1 - x)·(1 - x)·(1 - x) near x = 0", node("Multiply", node("Multiply", node("Subtract", constant("1"), kX),
+                                                                        node("Subtract", constant("1"), kX)),
+                                                   node("Subtract", constant("1"), kX)),
+       {{"x", 0.0, 0x1p-20, "", false}}, 10},
+      {"x·y/(x·y + 1)", node("Divide", xy(), node("Add", xy(), constant("1"))),
+       {{"x", 1.0, 2.0, "", false}, {"y", 1.0, 2.0, "", false}}, 10},
   };
+}
+
+// Roundings the bound proves exact are not counted: a difference of values
+// within a factor of 2 of each other (Sterbenz), a product by a power of 2,
+// a sum of integers; a result whose largest magnitude is a power of 2 errs
+// by half an ulp of the binade below it, and a value the code computes twice
+// rounds alike in both places. The error at every corner and at random
+// points stays within each bound, checked in the table above for the
+// subtler rows; these bounds are the exact figures the arguments give.
+TEST(RoundingErrorTest, RoundingsProvenExactAreNotCountedAndRepeatedOnesRoundAlike) {
+  struct Exact {
+    const char* what;
+    std::string ir;
+    std::string ranges;
+    double bound;
+  };
+  const std::vector<Exact> table = {
+      {"x - y within a factor of 2", node("Subtract", kX, kY), R"({"x":[1,2],"y":[1,2]})", 0},
+      {"2·x", node("Multiply", constant("2"), kX), R"({"x":[-15,15]})", 0},
+      {"x/4 above the subnormals", node("Divide", kX, constant("4")), R"({"x":[1e-300,1]})", 0},
+      {"x·y up to 4", xy(), R"({"x":[1,2],"y":[1,2]})", 0x1p-52},
+      // Computed twice, rounded alike, and subtracted: nothing is left.
+      {"(x·y + 1) - (x·y + 1)", node("Subtract", node("Add", xy(), constant("1")), node("Add", xy(), constant("1"))),
+       R"({"x":[1,1.5],"y":[1,1.5]})", 0},
+  };
+  for (const Exact& row : table) {
+    SCOPED_TRACE(row.what);
+    const json::Value record = bound_record(row.ir, row.ranges);
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    EXPECT_EQ(bound_of(record), row.bound) << json::to_compact(record);
+  }
 }
 
 TEST(RoundingErrorTest, EveryBoundHoldsAtRandomInputsAndIsWithinItsFactorOfTheLargestErrorSeen) {

@@ -24,6 +24,9 @@ struct Evaluation {
   // Per sum: the most terms it may hold and the bound of Σ|computed terms|.
   std::vector<double> multiplicity, term, summation, count, terms_magnitude;
   std::vector<bool> evaluated;
+  // Per node that rounds to nearest: an enclosure of the double it computes
+  // (no interval where none is kept).
+  std::vector<Interval> computed;
   std::vector<Interval> index;
   double first_order = 0;
   double total = 0;
@@ -34,10 +37,14 @@ struct Evaluation {
 // function, which MPFR evaluates.
 inline constexpr std::size_t kFunctionUnits = 16;
 
+// The nodes that compute one expression in several places, in groups whose
+// roundings err alike (evaluator.cpp says which).
+std::vector<std::vector<int>> repeated_computations(const Program& program);
+
 class Evaluator {
  public:
   Evaluator(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of)
-      : program_(program), names_(names), dimension_of_(dimension_of) {}
+      : program_(program), names_(names), dimension_of_(dimension_of), repeated_(repeated_computations(program)) {}
 
   // The work units one evaluation spends.
   std::size_t cost() const;
@@ -50,6 +57,7 @@ class Evaluator {
   const Program& program_;
   const std::vector<Name>& names_;
   const std::vector<int>& dimension_of_;
+  std::vector<std::vector<int>> repeated_;
 };
 
 }  // namespace quorlin::rounding_error

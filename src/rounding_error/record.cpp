@@ -18,8 +18,12 @@ constexpr std::string_view kMethod = "FIRST_ORDER_TAYLOR_FORM_WITH_INTERVAL_BRAN
 constexpr std::string_view kOutward = "outward, every bound rounded up";
 constexpr std::string_view kHalfUlpOfTheBinade =
     "half an ulp of the largest binade of the operation's exact result on its rounded operands (a library "
-    "function's ulps of that binade), never above 2^-53 of the result; each decimal literal within half an ulp of "
-    "its double's binade";
+    "function's ulps of that binade), never above 2^-53 of the result; for +, -, * and / that result is also "
+    "enclosed by the operation over its operands as computed, a largest magnitude that is a power of 2 takes the "
+    "binade below it (that power rounds to itself), and a result proven a double (a sum of multiples of a power of 2 "
+    "no finer than the doubles' spacing there, a product by a power of 2) is not rounded; an expression computed in "
+    "several places rounds alike in each, its first-order weights added before their magnitude is taken; each "
+    "decimal literal within half an ulp of its double's binade";
 constexpr std::string_view kRelativeProven =
     "the formula is proven away from 0 on every sub-box that covers the box: the largest over them of the sub-box's "
     "bound of |code - formula| over its smallest |formula|";

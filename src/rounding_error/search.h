@@ -63,6 +63,7 @@ class Search {
   std::optional<std::string> search(const std::vector<Interval>& whole, const std::vector<SubBox>* start,
                                     double best, std::size_t& spent, std::size_t limit);
   std::vector<Interval> center_of(const std::vector<Interval>& box) const;
+  std::vector<Interval> around(const std::vector<Interval>& at, const std::vector<Interval>& whole) const;
   int widest_dimension(const std::vector<Interval>& box, const std::vector<Interval>& whole) const;
   std::vector<std::vector<Interval>> halves(const std::vector<Interval>& box, int split) const;
   std::string refusal(const std::string& failure, const std::vector<Interval>& box) const;
