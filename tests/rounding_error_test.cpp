@@ -262,6 +262,14 @@ std::vector<Row> rows() {
        {{"x", 0.0, 0x1p-20, "", false}}, 10},
       {"x·y/(x·y + 1)", node("Divide", xy(), node("Add", xy(), constant("1"))),
        {{"x", 1.0, 2.0, "", false}, {"y", 1.0, 2.0, "", false}}, 10},
+      // -3·x computes 3·x negated, and (-3·x)·x the negation of (3·x)·x.
+      {"-3·x·x·x + 3·x·x + 3·x", node("Add", node("Add", node("Multiply", node("Multiply", node("Multiply",
+                                                                                                  constant("-3"), kX),
+                                                                                      kX),
+                                                                         kX),
+                                                            node("Multiply", node("Multiply", constant("3"), kX), kX)),
+                                               node("Multiply", kX, constant("3"))),
+       {{"x", 0.5, 1.0, "", false}}, 10},
   };
 }
 

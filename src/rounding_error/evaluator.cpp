@@ -48,7 +48,7 @@ constexpr double kHalfUlpsNormal = 0x1p-969;
 class Pass {
  public:
   Pass(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of,
-       const std::vector<std::vector<int>>& repeated)
+       const std::vector<std::vector<Copy>>& repeated)
       : program_(program), names_(names), dimension_of_(dimension_of), repeated_(repeated) {}
 
   std::size_t cost() const {
@@ -253,24 +253,26 @@ class Pass {
   }
 
   // Code that computes one expression in several places computes the same
-  // double in each (repeated_computations): each copy's rounding errs by
-  // one and the same δ, so its first-order terms add up as one,
-  // |Σ s_k|·bound rather than Σ |s_k|·bound, and weights of opposite signs
+  // double in each, or its negation (repeated_computations): each copy's
+  // rounding errs by one and the same δ, negated with it (rounding to
+  // nearest is symmetric), so its first-order terms add up as one,
+  // |Σ ±s_k|·bound rather than Σ |s_k|·bound, and weights of opposite signs
   // cancel (a temporary in a numerator and its denominator). The copies
   // lie outside every sum's body and branch, where each sensitivity is the
   // result's derivative by that copy's value; the terms are taken together
   // only where every copy was evaluated once with the same bound.
   void share_repeated_roundings(Evaluation& out) const {
-    for (const std::vector<int>& copies : repeated_) {
-      const int first = copies.front();
+    for (const std::vector<Copy>& copies : repeated_) {
+      const int first = copies.front().node;
       Interval weight = point(0);
       bool alike = true;
-      for (int k : copies) {
+      for (const Copy& copy : copies) {
+        const int k = copy.node;
         alike = alike && out.evaluated[k] && out.multiplicity[k] == 1 && out.rounding[k] == out.rounding[first];
-        if (alike) weight = add(weight, out.sensitivity[k]);
+        if (alike) weight = add(weight, copy.negated ? negate(out.sensitivity[k]) : out.sensitivity[k]);
       }
       if (!alike || !is_valid(weight)) continue;
-      for (int k : copies) out.term[k] = 0;
+      for (const Copy& copy : copies) out.term[copy.node] = 0;
       out.term[first] = multiply_up(magnitude(weight), out.rounding[first]);
     }
   }
@@ -773,7 +775,7 @@ class Pass {
   const Program& program_;
   const std::vector<Name>& names_;
   const std::vector<int>& dimension_of_;
-  const std::vector<std::vector<int>>& repeated_;
+  const std::vector<std::vector<Copy>>& repeated_;
 };
 
 }  // namespace
@@ -781,11 +783,14 @@ class Pass {
 // The nodes that compute one expression in several places, outside every
 // sum's body and every branch (see share_repeated_roundings), in groups of
 // two or more: a temporary the reading inlined, a subexpression written
-// twice. Two nodes compute the same double where they apply the same
-// operation, in the same library, to operands that compute the same
-// doubles; a literal computes its double, an input its value. An array's
-// element and a sum's index stand apart.
-std::vector<std::vector<int>> repeated_computations(const Program& program) {
+// twice, or written once negated (-3·u beside 3·u). A node computes, as a
+// double, its class's value or that value negated: a literal its magnitude,
+// an input its value; an operation of the same kind on operands of the same
+// classes (either order for + and ×), where the signs the operands carry
+// agree up to the sign rounding to nearest passes through (−a·b is −(a·b),
+// a − b is a + (−b)); a library function, a power or |x| only of operands
+// with the same signs. An array's element and a sum's index stand apart.
+std::vector<std::vector<Copy>> repeated_computations(const Program& program) {
   const std::vector<Node>& nodes = program.nodes;
   const int n = static_cast<int>(nodes.size());
   // Operands come before the nodes that read them, so one pass from the
@@ -805,30 +810,88 @@ std::vector<std::vector<int>> repeated_computations(const Program& program) {
     return std::string(text);
   };
   std::vector<int> same(nodes.size(), -1);
+  std::vector<bool> negated(nodes.size(), false), signs(nodes.size(), false);
   std::map<std::string, int> first_of;
-  std::map<int, std::vector<int>> groups;
+  std::map<int, std::vector<Copy>> groups;
   for (int k = 0; k < n; ++k) {
     const Node& node = nodes[k];
-    const bool alone = node.kind == Kind::Element || (node.kind == Kind::Variable && node.slot < 0) ||
-                       node.kind == Kind::Select || node.kind == Kind::Compare || node.kind == Kind::Sum;
-    std::string key = std::to_string(static_cast<int>(node.kind)) + ",";
-    for (int child : {node.left, node.right, node.body}) key += std::to_string(child >= 0 ? same[child] : -1) + ",";
-    key += std::to_string(node.slot) + "," + std::to_string(static_cast<int>(node.function)) + "," +
-           std::to_string(node.exponent) + "," + number(node.real_exponent) + number(node.value.lower) +
-           number(node.value.upper) + number(node.unit) + number(node.underflow) + (node.integer ? "i," : "f,") +
+    // The operands' classes and signs, and the node's sign.
+    int a = node.left >= 0 ? same[node.left] : -1, b = node.right >= 0 ? same[node.right] : -1;
+    bool sa = node.left >= 0 && negated[node.left], sb = node.right >= 0 && negated[node.right];
+    bool sign = false;
+    std::string key;
+    switch (node.kind) {
+      case Kind::Variable:
+        key = node.slot < 0 ? "#" + std::to_string(k) : "v" + std::to_string(node.slot);
+        break;
+      case Kind::Literal:
+        // A literal no double holds exactly computes the double its text
+        // rounds to, the one inside its enclosure; an integer past 2^53 is
+        // read as a double it does not tell, and stands apart.
+        if (node.value.lower == node.value.upper) {
+          key = "l" + number(std::fabs(node.value.lower));
+          sign = node.value.lower < 0;
+        } else if (node.literal_error > 0 && !node.integer &&
+                   std::nextafter(std::nextafter(node.value.lower, INFINITY), INFINITY) == node.value.upper) {
+          const double d = std::nextafter(node.value.lower, INFINITY);
+          key = "l" + number(std::fabs(d));
+          sign = d < 0;
+        } else {
+          key = "#" + std::to_string(k);
+        }
+        break;
+      case Kind::Negate:
+        same[k] = a;
+        negated[k] = !sa;
+        continue;
+      case Kind::Add:
+      case Kind::Subtract:
+      case Kind::Multiply: {
+        if (node.kind == Kind::Subtract) sb = !sb;
+        if (std::make_pair(a, sa) > std::make_pair(b, sb)) {
+          std::swap(a, b);
+          std::swap(sa, sb);
+        }
+        // a ± b as ±(A + B) or ±(A − B); a·b as ±(A·B).
+        const bool additive = node.kind != Kind::Multiply;
+        sign = sa;
+        key = std::string(additive ? "+" : "*") + std::to_string(a) + "," + std::to_string(b) + "," +
+              (additive && sa != sb ? "-" : "+");
+        if (!additive) sign = sa != sb;
+        break;
+      }
+      case Kind::Divide:
+        sign = sa != sb;
+        key = "/" + std::to_string(a) + "," + std::to_string(b);
+        break;
+      case Kind::Element:
+      case Kind::Compare:
+      case Kind::Select:
+      case Kind::Sum: key = "#" + std::to_string(k); break;
+      default:
+        key = std::to_string(static_cast<int>(node.kind)) + "," + std::to_string(a) + (sa ? "-," : "+,") +
+              std::to_string(b) + (sb ? "-," : "+,") + std::to_string(static_cast<int>(node.function)) + "," +
+              std::to_string(node.exponent) + "," + number(node.real_exponent);
+        break;
+    }
+    key += "|" + number(node.unit) + number(node.underflow) + (node.integer ? "i|" : "f|") +
            (node.callee ? *node.callee : std::string());
-    if (alone) key = "#" + std::to_string(k);
     const auto [at, inserted] = first_of.emplace(std::move(key), k);
     same[k] = at->second;
-    const bool rounds = node.kind != Kind::Literal && node.kind != Kind::Variable && node.kind != Kind::Negate &&
-                        node.kind != Kind::Abs && !alone;
+    // Negated against the first node of its class, which computes the
+    // class's value.
+    signs[k] = sign;
+    negated[k] = sign != signs[at->second];
+    const bool rounds = node.kind != Kind::Literal && node.kind != Kind::Variable && node.kind != Kind::Abs &&
+                        node.kind != Kind::Element && node.kind != Kind::Compare && node.kind != Kind::Select &&
+                        node.kind != Kind::Sum;
     if (!inserted && rounds && !apart[k] && !apart[at->second]) {
-      std::vector<int>& group = groups[at->second];
-      if (group.empty()) group.push_back(at->second);
-      group.push_back(k);
+      std::vector<Copy>& group = groups[at->second];
+      if (group.empty()) group.push_back({at->second, false});
+      group.push_back({k, negated[k]});
     }
   }
-  std::vector<std::vector<int>> out;
+  std::vector<std::vector<Copy>> out;
   for (auto& [first, group] : groups) out.push_back(std::move(group));
   return out;
 }

@@ -37,9 +37,16 @@ struct Evaluation {
 // function, which MPFR evaluates.
 inline constexpr std::size_t kFunctionUnits = 16;
 
+// A node among those that compute one expression in several places, and
+// whether it computes that expression negated.
+struct Copy {
+  int node = -1;
+  bool negated = false;
+};
+
 // The nodes that compute one expression in several places, in groups whose
-// roundings err alike (evaluator.cpp says which).
-std::vector<std::vector<int>> repeated_computations(const Program& program);
+// roundings err alike up to their signs (evaluator.cpp says which).
+std::vector<std::vector<Copy>> repeated_computations(const Program& program);
 
 class Evaluator {
  public:
@@ -57,7 +64,7 @@ class Evaluator {
   const Program& program_;
   const std::vector<Name>& names_;
   const std::vector<int>& dimension_of_;
-  std::vector<std::vector<int>> repeated_;
+  std::vector<std::vector<Copy>> repeated_;
 };
 
 }  // namespace quorlin::rounding_error

@@ -22,7 +22,8 @@ constexpr std::string_view kHalfUlpOfTheBinade =
     "enclosed by the operation over its operands as computed, a largest magnitude that is a power of 2 takes the "
     "binade below it (that power rounds to itself), and a result proven a double (a sum of multiples of a power of 2 "
     "no finer than the doubles' spacing there, a product by a power of 2) is not rounded; an expression computed in "
-    "several places rounds alike in each, its first-order weights added before their magnitude is taken; each "
+    "several places rounds alike in each (negated where it is computed negated), its first-order weights added "
+    "before their magnitude is taken; each "
     "decimal literal within half an ulp of its double's binade";
 constexpr std::string_view kRelativeProven =
     "the formula is proven away from 0 on every sub-box that covers the box: the largest over them of the sub-box's "
