@@ -281,6 +281,7 @@ std::vector<Row> rows() {
 // points stays within each bound, checked in the table above for the
 // subtler rows; these bounds are the exact figures the arguments give.
 TEST(RoundingErrorTest, RoundingsProvenExactAreNotCountedAndRepeatedOnesRoundAlike) {
+  const std::string kZ = R"({"op":"FreeVariable","name":"z"})";
   struct Exact {
     const char* what;
     std::string ir;
@@ -292,6 +293,9 @@ TEST(RoundingErrorTest, RoundingsProvenExactAreNotCountedAndRepeatedOnesRoundAli
       {"2·x", node("Multiply", constant("2"), kX), R"({"x":[-15,15]})", 0},
       {"x/4 above the subnormals", node("Divide", kX, constant("4")), R"({"x":[1e-300,1]})", 0},
       {"x·y up to 4", xy(), R"({"x":[1,2],"y":[1,2]})", 0x1p-52},
+      // x - y is exact and a multiple of 2^-50, as z is: their sum below 8
+      // is a double.
+      {"(x - y) + z", node("Add", node("Subtract", kX, kY), kZ), R"({"x":[4,5],"y":[4,5],"z":[4,5]})", 0},
       // Computed twice, rounded alike, and subtracted: nothing is left.
       {"(x·y + 1) - (x·y + 1)", node("Subtract", node("Add", xy(), constant("1")), node("Add", xy(), constant("1"))),
        R"({"x":[1,1.5],"y":[1,1.5]})", 0},

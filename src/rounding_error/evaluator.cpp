@@ -91,6 +91,7 @@ class Pass {
     out.terms_magnitude.assign(n, 0);
     out.evaluated.assign(n, false);
     out.computed.assign(n, invalid_interval());
+    out.grain.assign(n, 0);
     out.index.assign(static_cast<std::size_t>(program_.index_slots), point(0));
     if (!forward(program_.root, box, out)) return;
     backward(out);
@@ -191,28 +192,44 @@ class Pass {
   // Whether x·2^p is a double for every double x of `x`: always for p ≥ 0
   // (an overflow is refused before), and for p < 0 where x is a multiple of
   // 2^(-1074 - p), so that no bit falls below the subnormals.
-  static bool scales_exactly(int p, const Interval& x) { return p >= 0 || grain(x) >= std::ldexp(1.0, -1074 - p); }
+  static bool scales_exactly(int p, double grain_x) { return p >= 0 || grain_x >= std::ldexp(1.0, -1074 - p); }
+
+  // The largest power of 2 node k's computed double is proven a multiple
+  // of: what its operation proved (the grain kept), or what its enclosure
+  // tells.
+  static double grain_of(int k, const Evaluation& out) { return std::max(out.grain[k], grain(computed(k, out))); }
+
+  // The power of 2 a product of multiples of `ga` and `gb` is a multiple
+  // of: their product, where it is no finer than the subnormals' spacing
+  // (infinite where an operand is 0); none (0) below it.
+  static double product_grain(double ga, double gb) {
+    if (std::isinf(ga) || std::isinf(gb)) return std::numeric_limits<double>::infinity();
+    if (std::ilogb(ga) + std::ilogb(gb) < -1074) return 0;
+    return std::ldexp(1.0, std::ilogb(ga) + std::ilogb(gb));
+  }
 
   // Whether the exact result, within `before`, of the node's operation on
-  // operands within `a` and `b` is a double, so that rounding leaves it as
-  // it is: a single double; a sum or difference of multiples of a power of
-  // 2 no finer than the spacing of the doubles at the largest binade the
-  // result reaches (an integer below 2^53 times that power: Sterbenz's
-  // subtraction of values within a factor of 2 of each other is one); a
-  // product or quotient by a power of 2 that scales exactly.
-  static bool exact_result(const Node& node, const Interval& a, const Interval& b, const Interval& before) {
+  // operands within `a` and `b`, multiples of `ga` and `gb`, is a double, so
+  // that rounding leaves it as it is: a single double; a sum, difference or
+  // product that is a multiple of a power of 2 no finer than the spacing of
+  // the doubles at the largest binade the result reaches (an integer below
+  // 2^53 times that power: Sterbenz's subtraction of values within a factor
+  // of 2 of each other is one); a product or quotient by a power of 2 that
+  // scales exactly.
+  static bool exact_result(const Node& node, const Interval& a, const Interval& b, double ga, double gb,
+                           const Interval& before) {
     if (before.lower == before.upper) return true;
     const double spacing = std::ldexp(1.0, std::max(std::ilogb(magnitude(before)), -1022) - 52);
     switch (node.kind) {
       case Kind::Add:
-      case Kind::Subtract: return spacing <= std::min(grain(a), grain(b));
+      case Kind::Subtract: return spacing <= std::min(ga, gb);
       case Kind::Multiply: {
         const std::optional<int> pa = power_of_two(a), pb = power_of_two(b);
-        return (pa && scales_exactly(*pa, b)) || (pb && scales_exactly(*pb, a));
+        return (pa && scales_exactly(*pa, gb)) || (pb && scales_exactly(*pb, ga)) || spacing <= product_grain(ga, gb);
       }
       case Kind::Divide: {
         const std::optional<int> pb = power_of_two(b);
-        return pb && scales_exactly(-*pb, a);
+        return pb && scales_exactly(-*pb, ga);
       }
       default: return false;
     }
@@ -241,10 +258,18 @@ class Pass {
       const Interval both{std::max(before.lower, on_computed.lower), std::min(before.upper, on_computed.upper)};
       if (both.lower <= both.upper) before = both;
     }
+    const double ga = grain_of(node.left, out), gb = grain_of(node.right, out);
     // A sum the code may add in another order (fold_start) keeps no
-    // enclosure of its own.
-    if (program_.nodes[node.right].kind != Kind::Sum) out.computed[k] = before;
-    if (exact_result(node, a, b, before)) return 0;
+    // enclosure or grain of its own. Rounding to nearest keeps a multiple
+    // of a power of 2 no finer than the doubles' spacing where it lands (it
+    // is exact, or lands on a multiple of that coarser spacing), so a sum
+    // of multiples of g, or a product of multiples of ga and gb, stays one.
+    if (program_.nodes[node.right].kind != Kind::Sum) {
+      out.computed[k] = before;
+      if (node.kind == Kind::Add || node.kind == Kind::Subtract) out.grain[k] = std::min(ga, gb);
+      if (node.kind == Kind::Multiply) out.grain[k] = product_grain(ga, gb);
+    }
+    if (exact_result(node, a, b, ga, gb, before)) return 0;
     const double largest = magnitude(before);
     if (largest >= 2 * kHalfUlpsNormal && std::ldexp(1.0, std::ilogb(largest)) == largest) {
       return std::ldexp(node.unit, std::ilogb(largest) - 1);
@@ -375,6 +400,7 @@ class Pass {
         out.error[k] = negate(ea);
         out.remainder[k] = negate(ra);
         out.computed[k] = negate(computed(node.left, out));
+        out.grain[k] = out.grain[node.left];
         da = point(-1);
         return true;
       case Kind::Abs: {

@@ -27,6 +27,9 @@ struct Evaluation {
   // Per node that rounds to nearest: an enclosure of the double it computes
   // (no interval where none is kept).
   std::vector<Interval> computed;
+  // Per node that rounds to nearest: a power of 2 the double it computes is
+  // proven a multiple of (0 where none is).
+  std::vector<double> grain;
   std::vector<Interval> index;
   double first_order = 0;
   double total = 0;

@@ -20,8 +20,8 @@ constexpr std::string_view kHalfUlpOfTheBinade =
     "half an ulp of the largest binade of the operation's exact result on its rounded operands (a library "
     "function's ulps of that binade), never above 2^-53 of the result; for +, -, * and / that result is also "
     "enclosed by the operation over its operands as computed, a largest magnitude that is a power of 2 takes the "
-    "binade below it (that power rounds to itself), and a result proven a double (a sum of multiples of a power of 2 "
-    "no finer than the doubles' spacing there, a product by a power of 2) is not rounded; an expression computed in "
+    "binade below it (that power rounds to itself), and a result proven a double (a sum or product of multiples of a "
+    "power of 2 no finer than the doubles' spacing there, a product by a power of 2) is not rounded; an expression computed in "
     "several places rounds alike in each (negated where it is computed negated), its first-order weights added "
     "before their magnitude is taken; each "
     "decimal literal within half an ulp of its double's binade";
