@@ -185,4 +185,53 @@ void BM_RoundingErrorBound(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundingErrorBound)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Code whose search the work budget ends, one kind of operation each, so
+// that the budget's cost in time shows for each: a polynomial of about 400
+// operations in three variables, a sum of 80 sines and exponentials, 40
+// powers x^y of a computed exponent, and compound interest P·(1 + r/12)^360.
+std::vector<std::pair<std::string, std::string>> budget_cases() {
+  const std::string x = var("x1"), y = var("x2"), z = var("x3");
+  std::vector<std::string> terms;
+  for (int k = 0; k < 100; ++k) {
+    const std::string c = constant(std::to_string(k % 7 + 1));
+    terms.push_back(mul(mul(mul(c, k % 2 ? x : y), k % 3 ? y : z), k % 5 ? z : x));
+  }
+  std::vector<std::string> functions;
+  for (int k = 0; k < 40; ++k) {
+    functions.push_back(call("sin", mul(constant(std::to_string(k + 1)), x)));
+    functions.push_back(call("exp", mul(constant("0.5"), add(y, constant(std::to_string(k))))));
+  }
+  std::vector<std::string> powers;
+  for (int k = 0; k < 40; ++k) powers.push_back(node("Power", add(x, constant(std::to_string(k + 1))), y));
+  const std::string interest =
+      mul(var("P"), node("Power", add(constant("1"), dvd(var("r"), constant("12"))), constant("360")));
+  const std::string cube = R"({"x1":[-2,2],"x2":[-2,2],"x3":[-2,2]})";
+  return {{many("Add", terms), cube},
+          {many("Add", functions), R"({"x1":[-3,3],"x2":[-1,1]})"},
+          {many("Add", powers), R"({"x1":[0.5,2],"x2":[-2,2]})"},
+          {interest, R"({"P":[1,1e6],"r":[0.001,0.2]})"}};
+}
+
+void BM_RoundingErrorBudget(benchmark::State& state) {
+  const auto [ir, ranges] = budget_cases()[static_cast<std::size_t>(state.range(0))];
+  const json::Value parsed =
+      json::parse(R"({"kernel":"C","operation":"BUILD_ERROR_ANALYSIS","output":"u","theory_ir":)" + ir +
+                  R"(,"implementation_ir":)" + ir +
+                  R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true},"ranges":)" + ranges + "}");
+  double bound = 0, boxes = 0;
+  bool complete = false;
+  for (auto _ : state) {
+    interval::MpfrCallScope scope;
+    const json::Value response = kernel::execute_kernel(parsed);
+    const json::Value* parameters = response.get("result")->get("floating_point_error")->get("parameters");
+    bound = parameters->get("absolute_bound")->as_number().to_double();
+    boxes = parameters->get("search")->get("boxes")->as_number().to_double();
+    complete = parameters->get("search")->get("complete")->as_bool();
+  }
+  state.counters["bound"] = bound;
+  state.counters["boxes"] = boxes;
+  state.counters["complete"] = complete ? 1 : 0;
+}
+BENCHMARK(BM_RoundingErrorBudget)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

@@ -29,9 +29,19 @@ constexpr std::string_view kRelativeProven =
     "the formula is proven away from 0 on every sub-box that covers the box: the largest over them of the sub-box's "
     "bound of |code - formula| over its smallest |formula|";
 constexpr std::string_view kRelativeNone = "none: the formula is not proven bounded away from 0 on the box";
+// What stopped where the budget ended: the absolute bound's search, the
+// relative bound's, or both.
 constexpr std::string_view kBudgetEnded =
-    "the search budget ended before the enclosures came within 5% of the largest enclosure at a single point: the "
+    "the search budget ended before the enclosures came within 1% of the largest enclosure at a single point: the "
     "bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser";
+constexpr std::string_view kRelativeBudgetEnded =
+    "the absolute bound's search converged; the search budget ended before the relative bound's enclosures came "
+    "within 1% of the largest at a single point: the relative bound is the largest over the sub-boxes that cover the "
+    "ranges, sound but looser";
+constexpr std::string_view kBothBudgetEnded =
+    "the search budget ended before the enclosures came within 1% of the largest enclosure at a single point, for "
+    "the absolute bound and for the relative bound: each is the largest over the sub-boxes that cover the ranges, "
+    "sound but looser";
 
 json::Value text(std::string_view value) { return json::Value(std::string(value)); }
 
@@ -94,7 +104,12 @@ error_semantics::ErrorBound bound_given(BoundFound found, const json::Value& ran
   search.insert_or_assign(json::String(record::kBoxes), json::Value(found.boxes));
   search.insert_or_assign(json::String(record::kComplete), json::Value(found.complete));
   search.insert_or_assign(json::String(record::kLargestAtAPoint), json::Value(found.largest_at_a_point));
-  if (!found.complete) search.insert_or_assign(json::String(record::kDiagnostic), text(kBudgetEnded));
+  if (!found.complete) {
+    const std::string_view stopped = found.absolute_complete
+                                         ? kRelativeBudgetEnded
+                                         : (found.relative_complete ? kBudgetEnded : kBothBudgetEnded);
+    search.insert_or_assign(json::String(record::kDiagnostic), text(stopped));
+  }
   parameters.insert_or_assign(json::String(record::kSearch), json::Value(std::move(search)));
   if (!found.branch_arguments.empty()) {
     json::Array branches;

@@ -20,9 +20,9 @@ using interval::point;
 
 // The bisections one sub-box may have undergone, and how close to the
 // largest enclosure at a single point the largest enclosure of a sub-box
-// must come before the search stops (the diagnostic names it: within 5%).
+// must come before the search stops (the diagnostic names it: within 1%).
 constexpr int kMaxBisections = 120;
-constexpr double kStopRatio = 1.05;
+constexpr double kStopRatio = 1.01;
 
 // The midpoint of a range, within it: lower + width/2 where the width is a
 // double; where the width passes the largest double (ends of opposite signs

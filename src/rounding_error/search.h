@@ -1,6 +1,6 @@
 // The branch-and-bound over the box: the sub-box whose enclosure is largest
 // is bisected along its widest dimension (relative to the whole box's) until
-// that enclosure comes within 5% of the largest enclosure at a single point,
+// that enclosure comes within 1% of the largest enclosure at a single point,
 // or the work units run out. The enclosure scored is the bound of
 // |code - formula|, or of that over |formula| for the relative bound (none
 // where the formula's enclosure holds 0). The sub-boxes left, `cover`, cover
