@@ -558,9 +558,10 @@ TEST(RoundingErrorTest, TheRelativeBoundHoldsSubBoxBySubBoxAndIsFarBelowTheAbsol
 
 // The 22 classic benchmarks: each bound holds at the box's corners, at
 // random points and at the worst point a hill-climb from 20,000 random
-// points found (the table, as doubles written exactly), and lies within 3 of
-// the error there.
-TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsFoundAndWithinThreeOfThem) {
+// points found (the table, as doubles written exactly), and lies within
+// twice the error there; the absolute bound's search converges within the
+// work budget.
+TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsFoundWithinTwiceThemAndConverge) {
   namespace classic = testing::classic_benchmarks;
   const std::map<std::string, std::map<std::string, double>> worst = {
       {"rigidBody1", {{"x1", 0x1.362da4753119fp+3}, {"x2", -0x1.d29cb6834810fp+3}, {"x3", 0x1.b57c0be5af75fp+3}}},
@@ -598,7 +599,17 @@ TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsF
     at_worst.scalars = worst.at(formula.name);
     const double worst_seen = error_at(ir, at_worst, Order::LeftFold);
     EXPECT_LE(worst_seen, bound);
-    EXPECT_LE(bound, 3 * worst_seen) << "bound " << bound << ", error at the worst point " << worst_seen;
+    EXPECT_LE(bound, 2 * worst_seen) << "bound " << bound << ", error at the worst point " << worst_seen;
+    // The absolute bound's search converges within the work budget: the
+    // bound is within 1% of the largest enclosure at a point, and only the
+    // relative bound's search may have ended at the budget.
+    const json::Value* search = record.get("parameters")->get("search");
+    const double at_a_point = search->get("largest_at_a_point")->as_number().to_double();
+    EXPECT_LE(bound, at_a_point * 1.0100001) << json::to_compact(*search);
+    if (const json::Value* diagnostic = search->get("diagnostic")) {
+      EXPECT_TRUE(diagnostic->as_string().view().starts_with("the absolute bound's search converged; "))
+          << json::to_compact(*search);
+    }
     std::mt19937_64 random(20261218);
     const std::size_t corners = std::size_t{1} << ranges.size();
     for (std::size_t sample = 0; sample < corners + static_cast<std::size_t>(testing::property_rounds(300)); ++sample) {
@@ -607,6 +618,51 @@ TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsF
         point.scalars[ranges[d].name] =
             sample < corners ? ((sample >> d) & 1 ? ranges[d].upper : ranges[d].lower) : draw(ranges[d], random);
       }
+      ASSERT_LE(error_at(ir, point, Order::LeftFold), bound) << "at sample " << sample;
+    }
+  }
+}
+
+// Where the work budget ends a search, the bound given is the looser one
+// the search's cover gives, still sound, and the diagnostic says which
+// search stopped: the absolute bound's (80 sines of multiples of x, whose
+// enclosures come close only on narrow sub-boxes), or only the relative
+// bound's (doppler1, whose relative error asks the velocity's range split
+// into many binades, while its absolute bound converges).
+TEST(RoundingErrorTest, WhereTheBudgetEndsTheDiagnosticSaysWhichSearchStoppedAndTheLooserBoundIsKept) {
+  std::vector<std::string> sines;
+  for (int k = 1; k <= 80; ++k) sines.push_back(call("sin", node("Multiply", constant(std::to_string(k)), kX)));
+  const testing::classic_benchmarks::Formula doppler = testing::classic_benchmarks::formulas()[5];
+  ASSERT_EQ(std::string(doppler.name), "doppler1");
+  struct Ended {
+    std::string ir;
+    std::vector<Range> ranges;
+    std::string diagnostic;
+  };
+  const std::vector<Ended> table = {
+      {many("Add", sines), {{"x", -3.0, 3.0, "", false}},
+       "the search budget ended before the absolute bound's enclosures came within 1% of the largest enclosure at a "
+       "single point: the bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser"},
+      {doppler.ir, {{"u", -100, 100, "", false}, {"v", 20, 20000, "", false}, {"T", -30, 50, "", false}},
+       "the absolute bound's search converged; the search budget ended before the relative bound's enclosures came "
+       "within 1% of the largest at a single point: the relative bound is the largest over the sub-boxes that cover "
+       "the ranges, sound but looser"},
+  };
+  for (const Ended& row : table) {
+    const json::Value record = bound_record(row.ir, ranges_json(row.ranges));
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const json::Value* search = record.get("parameters")->get("search");
+    SCOPED_TRACE(json::to_compact(*search));
+    EXPECT_FALSE(search->get("complete")->as_bool());
+    ASSERT_NE(search->get("diagnostic"), nullptr);
+    EXPECT_EQ(search->get("diagnostic")->as_string().view(), row.diagnostic);
+    const double bound = bound_of(record);
+    EXPECT_GE(bound, search->get("largest_at_a_point")->as_number().to_double());
+    const json::Value ir = json::parse(row.ir);
+    std::mt19937_64 random(20261219);
+    for (int sample = 0; sample < testing::property_rounds(200); ++sample) {
+      Point point;
+      for (const Range& range : row.ranges) point.scalars[range.name] = draw(range, random);
       ASSERT_LE(error_at(ir, point, Order::LeftFold), bound) << "at sample " << sample;
     }
   }

@@ -32,8 +32,8 @@ constexpr std::string_view kRelativeNone = "none: the formula is not proven boun
 // What stopped where the budget ended: the absolute bound's search, the
 // relative bound's, or both.
 constexpr std::string_view kBudgetEnded =
-    "the search budget ended before the enclosures came within 1% of the largest enclosure at a single point: the "
-    "bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser";
+    "the search budget ended before the absolute bound's enclosures came within 1% of the largest enclosure at a "
+    "single point: the bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser";
 constexpr std::string_view kRelativeBudgetEnded =
     "the absolute bound's search converged; the search budget ended before the relative bound's enclosures came "
     "within 1% of the largest at a single point: the relative bound is the largest over the sub-boxes that cover the "
