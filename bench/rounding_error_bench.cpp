@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "interval/elementary.h"
 #include "json/text.h"
@@ -36,6 +37,12 @@ using namespace quorlin;
 using namespace quorlin::testing::rounding_reference;
 using namespace quorlin::testing::classic_benchmarks;
 
+std::string request(const std::string& ir, const std::string& ranges) {
+  return R"({"kernel":"C","operation":"BUILD_ERROR_ANALYSIS","output":"u","theory_ir":)" + ir +
+         R"(,"implementation_ir":)" + ir +
+         R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true},"ranges":)" + ranges + "}";
+}
+
 std::string request(const Formula& formula) {
   std::string ranges = "{";
   for (const Variable& v : formula.box) {
@@ -44,9 +51,26 @@ std::string request(const Formula& formula) {
               json::to_compact(json::Value(v.upper)) + "]";
   }
   ranges += "}";
-  return R"({"kernel":"C","operation":"BUILD_ERROR_ANALYSIS","output":"u","theory_ir":)" + formula.ir +
-         R"(,"implementation_ir":)" + formula.ir +
-         R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true},"ranges":)" + ranges + "}";
+  return request(formula.ir, ranges);
+}
+
+// What one bound's record says: the bound, and of its search the sub-boxes,
+// whether it converged and the largest enclosure at a point.
+struct Answer {
+  double bound = 0;
+  double boxes = 0;
+  double at_a_point = 0;
+  bool complete = false;
+};
+
+Answer bound_once(const json::Value& parsed) {
+  interval::MpfrCallScope scope;
+  const json::Value response = kernel::execute_kernel(parsed);
+  const json::Value* parameters = response.get("result")->get("floating_point_error")->get("parameters");
+  const json::Value* search = parameters->get("search");
+  return {parameters->get("absolute_bound")->as_number().to_double(),
+          search->get("boxes")->as_number().to_double(),
+          search->get("largest_at_a_point")->as_number().to_double(), search->get("complete")->as_bool()};
 }
 
 // The largest error seen at the box's corners and 20,000 random points,
@@ -158,30 +182,22 @@ double gappa_bound(const Formula& formula) {
 void BM_RoundingErrorBound(benchmark::State& state) {
   const Formula formula = formulas()[static_cast<std::size_t>(state.range(0))];
   const json::Value parsed = json::parse(request(formula));
-  double bound = 0, boxes = 0, at_a_point = 0;
-  bool complete = false;
+  Answer answer;
   for (auto _ : state) {
-    interval::MpfrCallScope scope;
-    const json::Value response = kernel::execute_kernel(parsed);
-    const json::Value* parameters = response.get("result")->get("floating_point_error")->get("parameters");
-    bound = parameters->get("absolute_bound")->as_number().to_double();
-    const json::Value* search = parameters->get("search");
-    boxes = search->get("boxes")->as_number().to_double();
-    at_a_point = search->get("largest_at_a_point")->as_number().to_double();
-    complete = search->get("complete")->as_bool();
-    benchmark::DoNotOptimize(bound);
+    answer = bound_once(parsed);
+    benchmark::DoNotOptimize(answer);
   }
   const double seen = largest_error_seen(formula);
   const double gappa = gappa_bound(formula);
   state.SetLabel(formula.name);
-  state.counters["bound"] = bound;
+  state.counters["bound"] = answer.bound;
   state.counters["largest_seen"] = seen;
-  state.counters["ratio"] = seen > 0 ? bound / seen : 0;
+  state.counters["ratio"] = seen > 0 ? answer.bound / seen : 0;
   state.counters["gappa"] = gappa;
-  state.counters["to_gappa"] = gappa > 0 ? bound / gappa : 0;
-  state.counters["boxes"] = boxes;
-  state.counters["complete"] = complete ? 1 : 0;
-  state.counters["point_ratio"] = seen > 0 ? at_a_point / seen : 0;
+  state.counters["to_gappa"] = gappa > 0 ? answer.bound / gappa : 0;
+  state.counters["boxes"] = answer.boxes;
+  state.counters["complete"] = answer.complete ? 1 : 0;
+  state.counters["point_ratio"] = seen > 0 ? answer.at_a_point / seen : 0;
 }
 BENCHMARK(BM_RoundingErrorBound)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -214,23 +230,15 @@ std::vector<std::pair<std::string, std::string>> budget_cases() {
 
 void BM_RoundingErrorBudget(benchmark::State& state) {
   const auto [ir, ranges] = budget_cases()[static_cast<std::size_t>(state.range(0))];
-  const json::Value parsed =
-      json::parse(R"({"kernel":"C","operation":"BUILD_ERROR_ANALYSIS","output":"u","theory_ir":)" + ir +
-                  R"(,"implementation_ir":)" + ir +
-                  R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true},"ranges":)" + ranges + "}");
-  double bound = 0, boxes = 0;
-  bool complete = false;
+  const json::Value parsed = json::parse(request(ir, ranges));
+  Answer answer;
   for (auto _ : state) {
-    interval::MpfrCallScope scope;
-    const json::Value response = kernel::execute_kernel(parsed);
-    const json::Value* parameters = response.get("result")->get("floating_point_error")->get("parameters");
-    bound = parameters->get("absolute_bound")->as_number().to_double();
-    boxes = parameters->get("search")->get("boxes")->as_number().to_double();
-    complete = parameters->get("search")->get("complete")->as_bool();
+    answer = bound_once(parsed);
+    benchmark::DoNotOptimize(answer);
   }
-  state.counters["bound"] = bound;
-  state.counters["boxes"] = boxes;
-  state.counters["complete"] = complete ? 1 : 0;
+  state.counters["bound"] = answer.bound;
+  state.counters["boxes"] = answer.boxes;
+  state.counters["complete"] = answer.complete ? 1 : 0;
 }
 BENCHMARK(BM_RoundingErrorBudget)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
