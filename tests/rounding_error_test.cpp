@@ -262,6 +262,15 @@ std::vector<Row> rows() {
        {{"x", 0.0, 0x1p-20, "", false}}, 10},
       {"x·y/(x·y + 1)", node("Divide", xy(), node("Add", xy(), constant("1"))),
        {{"x", 1.0, 2.0, "", false}, {"y", 1.0, 2.0, "", false}}, 10},
+      // Where the arguments hold on part of the box only: differences within
+      // a factor of 2 on part of it, sums of exact differences that cross 8,
+      // halves of products that reach the subnormals.
+      {"x - y, within a factor of 2 on part of the box", node("Subtract", kX, kY),
+       {{"x", 1.0, 8.0, "", false}, {"y", 1.0, 2.0, "", false}}, 10},
+      {"(x - y) + x·y crossing 8", node("Add", node("Subtract", kX, kY), node("Add", kX, kY)),
+       {{"x", 3.0, 6.36, "", false}, {"y", 3.0, 6.36, "", false}}, 10},
+      {"(x·y)·0.5 into the subnormals", node("Multiply", xy(), constant("0.5")),
+       {{"x", 0.0, 1e-154, "", false}, {"y", 0.0, 1e-154, "", false}}, 10},
       // -3·x computes 3·x negated, and (-3·x)·x the negation of (3·x)·x.
       {"-3·x·x·x + 3·x·x + 3·x", node("Add", node("Add", node("Multiply", node("Multiply", node("Multiply",
                                                                                                   constant("-3"), kX),
