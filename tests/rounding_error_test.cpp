@@ -632,6 +632,71 @@ TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsF
   }
 }
 
+// Random code that computes some of its subexpressions in several places,
+// some negated (-e beside e, b - a beside a - b, either order of + and ×),
+// with literals of few bits and powers of 2 among them: every rounding the
+// bound takes as exact or as one with another must be so, and the bound holds
+// at the corners and random points of the box and after a short hill-climb
+// from the worst of them.
+TEST(RoundingErrorTest, RandomCodeWithRepeatedAndNegatedSubexpressionsStaysWithinItsBound) {
+  const std::vector<std::string> literals = {constant("2"), constant("3"), constant("-3"), constant("0.5"),
+                                             R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"};
+  std::mt19937_64 random(20261220);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < testing::property_rounds(120); ++round) {
+    std::vector<std::string> pool = {kX, kY, kX, kY};
+    for (int step = 0; step < 8; ++step) {
+      const std::string a = pool[pick(pool.size())];
+      const std::string b = pick(3) == 0 ? literals[pick(literals.size())] : pool[pick(pool.size())];
+      switch (pick(5)) {
+        case 0: pool.push_back(node("Add", a, b)); break;
+        case 1: pool.push_back(node("Subtract", a, b)); break;
+        case 2: pool.push_back(node("Add", b, a)); break;
+        case 3: pool.push_back(R"({"op":"Negate","args":[)" + a + "]}"); break;
+        default: pool.push_back(node("Multiply", pick(2) ? a : b, pick(2) ? b : a)); break;
+      }
+    }
+    // The last few built, each read in two places, and x·y, so that both
+    // names are read.
+    const std::string ir =
+        node("Add", node("Add", node("Multiply", pool[pool.size() - 1], pool[pool.size() - 2]),
+                         node("Subtract", pool[pool.size() - 1], pool[pool.size() - 3])),
+             xy());
+    SCOPED_TRACE(ir);
+    const std::vector<Range> ranges = {{"x", 0.5, 2.0, "", false}, {"y", -1.5, 4.0, "", false}};
+    const json::Value record = bound_record(ir, ranges_json(ranges));
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const double bound = bound_of(record);
+    const json::Value parsed = json::parse(ir);
+    std::vector<std::pair<double, Point>> seen;
+    for (int sample = 0; sample < 4 + testing::property_rounds(300); ++sample) {
+      Point point;
+      for (std::size_t d = 0; d < ranges.size(); ++d) {
+        point.scalars[ranges[d].name] =
+            sample < 4 ? ((sample >> d) & 1 ? ranges[d].upper : ranges[d].lower) : draw(ranges[d], random);
+      }
+      const double error = error_at(parsed, point, Order::LeftFold);
+      ASSERT_LE(error, bound) << "at sample " << sample;
+      seen.emplace_back(error, std::move(point));
+    }
+    auto [worst, at] = *std::max_element(seen.begin(), seen.end(),
+                                         [](const auto& l, const auto& r) { return l.first < r.first; });
+    for (int step = 0; step < testing::property_rounds(200); ++step) {
+      Point moved = at;
+      const Range& range = ranges[pick(ranges.size())];
+      const double width = std::ldexp(range.upper - range.lower, -static_cast<int>(4 + pick(40)));
+      std::uniform_real_distribution<double> offset(-width, width);
+      moved.scalars[range.name] = std::clamp(at.scalars[range.name] + offset(random), range.lower, range.upper);
+      const double error = error_at(parsed, moved, Order::LeftFold);
+      ASSERT_LE(error, bound) << "climbing, step " << step;
+      if (error > worst) {
+        worst = error;
+        at = std::move(moved);
+      }
+    }
+  }
+}
+
 // Where the work budget ends a search, the bound given is the looser one
 // the search's cover gives, still sound, and the diagnostic says which
 // search stopped: the absolute bound's (80 sines of multiples of x, whose
