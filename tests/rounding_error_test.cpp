@@ -271,6 +271,15 @@ std::vector<Row> rows() {
        {{"x", 3.0, 6.36, "", false}, {"y", 3.0, 6.36, "", false}}, 10},
       {"(x·y)·0.5 into the subnormals", node("Multiply", xy(), constant("0.5")),
        {{"x", 0.0, 1e-154, "", false}, {"y", 0.0, 1e-154, "", false}}, 10},
+      // (x·4)·y is twice (x·2)·y above the subnormals only: there each
+      // rounds on its own.
+      {"(x·4)·y - 2·((x·2)·y) among the subnormals",
+       node("Subtract", node("Multiply", node("Multiply", kX, constant("4")), kY),
+            node("Multiply", constant("2"), node("Multiply", node("Multiply", kX, constant("2")), kY))),
+       {{"x", 1e-170, 1e-160, "", false}, {"y", 1e-160, 1e-150, "", false}}, 20},
+      {"6·x·y - 3·x·y", node("Subtract", node("Multiply", node("Multiply", constant("6"), kX), kY),
+                                 node("Multiply", node("Multiply", constant("3"), kX), kY)),
+       {{"x", 0.5, 2.0, "", false}, {"y", -1.0, 3.0, "", false}}, 10},
       // -3·x computes 3·x negated, and (-3·x)·x the negation of (3·x)·x.
       {"-3·x·x·x + 3·x·x + 3·x", node("Add", node("Add", node("Multiply", node("Multiply", node("Multiply",
                                                                                                   constant("-3"), kX),

@@ -92,6 +92,7 @@ class Pass {
     out.evaluated.assign(n, false);
     out.computed.assign(n, invalid_interval());
     out.grain.assign(n, 0);
+    out.subnormal = false;
     out.index.assign(static_cast<std::size_t>(program_.index_slots), point(0));
     if (!forward(program_.root, box, out)) return;
     backward(out);
@@ -259,6 +260,7 @@ class Pass {
       if (both.lower <= both.upper) before = both;
     }
     const double ga = grain_of(node.left, out), gb = grain_of(node.right, out);
+    if (!zero(before) && mignitude(before) < 0x1p-1022) out.subnormal = true;
     // A sum the code may add in another order (fold_start) keeps no
     // enclosure or grain of its own. Rounding to nearest keeps a multiple
     // of a power of 2 no finer than the doubles' spacing where it lands (it
@@ -288,13 +290,16 @@ class Pass {
   // only where every copy was evaluated once with the same bound.
   void share_repeated_roundings(Evaluation& out) const {
     for (const std::vector<Copy>& copies : repeated_) {
+      if (copies.front().scaled && out.subnormal) continue;
       const int first = copies.front().node;
       Interval weight = point(0);
       bool alike = true;
       for (const Copy& copy : copies) {
         const int k = copy.node;
-        alike = alike && out.evaluated[k] && out.multiplicity[k] == 1 && out.rounding[k] == out.rounding[first];
-        if (alike) weight = add(weight, copy.negated ? negate(out.sensitivity[k]) : out.sensitivity[k]);
+        alike = alike && out.evaluated[k] && out.multiplicity[k] == 1 &&
+                out.rounding[k] == std::ldexp(out.rounding[first], copy.exponent);
+        const Interval factor = point(copy.negated ? -std::ldexp(1.0, copy.exponent) : std::ldexp(1.0, copy.exponent));
+        if (alike) weight = add(weight, multiply(factor, out.sensitivity[k]));
       }
       if (!alike || !is_valid(weight)) continue;
       for (const Copy& copy : copies) out.term[copy.node] = 0;
@@ -809,13 +814,15 @@ class Pass {
 // The nodes that compute one expression in several places, outside every
 // sum's body and every branch (see share_repeated_roundings), in groups of
 // two or more: a temporary the reading inlined, a subexpression written
-// twice, or written once negated (-3·u beside 3·u). A node computes, as a
-// double, its class's value or that value negated: a literal its magnitude,
-// an input its value; an operation of the same kind on operands of the same
-// classes (either order for + and ×), where the signs the operands carry
-// agree up to the sign rounding to nearest passes through (−a·b is −(a·b),
-// a − b is a + (−b)); a library function, a power or |x| only of operands
-// with the same signs. An array's element and a sum's index stand apart.
+// twice, or written once negated or scaled by a power of 2 (-3·u beside
+// 3·u, 6·u beside 3·u). A node computes, as a double, its class's value
+// times ±2^e: a literal ±m·2^e for m in [1, 2), an input its value; an
+// operation of the same kind on operands of the same classes (either order
+// for + and ×), where the factors the operands carry agree up to what
+// rounding to nearest passes through (−a·b is −(a·b), a − b is a + (−b),
+// 2a·b is 2(a·b) above the subnormals); a library function, a power or |x|
+// only of operands that carry the same factors. An array's element and a
+// sum's index stand apart.
 std::vector<std::vector<Copy>> repeated_computations(const Program& program) {
   const std::vector<Node>& nodes = program.nodes;
   const int n = static_cast<int>(nodes.size());
@@ -835,17 +842,35 @@ std::vector<std::vector<Copy>> repeated_computations(const Program& program) {
     std::snprintf(text, sizeof text, "%a,", x);
     return std::string(text);
   };
+  // A node's factor against the first node of its class, which computes the
+  // class's value: its sign and power of 2; and whether a factor other than
+  // ±1 relates any node at or below it to its class.
+  struct Factor {
+    bool negative = false;
+    int exponent = 0;
+  };
+  // Past this power of 2 either way a factor is not followed.
+  constexpr int kLargestFactor = 900;
   std::vector<int> same(nodes.size(), -1);
-  std::vector<bool> negated(nodes.size(), false), signs(nodes.size(), false);
+  std::vector<Factor> factor(nodes.size()), own(nodes.size());
+  std::vector<bool> scaled(nodes.size(), false);
   std::map<std::string, int> first_of;
   std::map<int, std::vector<Copy>> groups;
   for (int k = 0; k < n; ++k) {
     const Node& node = nodes[k];
-    // The operands' classes and signs, and the node's sign.
+    // The operands' classes and factors, and the node's factor against the
+    // value its key names.
     int a = node.left >= 0 ? same[node.left] : -1, b = node.right >= 0 ? same[node.right] : -1;
-    bool sa = node.left >= 0 && negated[node.left], sb = node.right >= 0 && negated[node.right];
-    bool sign = false;
+    Factor fa = node.left >= 0 ? factor[node.left] : Factor{}, fb = node.right >= 0 ? factor[node.right] : Factor{};
+    bool below = (node.left >= 0 && scaled[node.left]) || (node.right >= 0 && scaled[node.right]);
+    Factor f;
     std::string key;
+    // A literal ±m·2^e, m in [1, 2): its class is m's.
+    const auto literal = [&](double d) {
+      if (d == 0) return std::string("l0");
+      f = {d < 0, std::ilogb(d)};
+      return "l" + number(std::ldexp(std::fabs(d), -f.exponent));
+    };
     switch (node.kind) {
       case Kind::Variable:
         key = node.slot < 0 ? "#" + std::to_string(k) : "v" + std::to_string(node.slot);
@@ -855,39 +880,39 @@ std::vector<std::vector<Copy>> repeated_computations(const Program& program) {
         // rounds to, the one inside its enclosure; an integer past 2^53 is
         // read as a double it does not tell, and stands apart.
         if (node.value.lower == node.value.upper) {
-          key = "l" + number(std::fabs(node.value.lower));
-          sign = node.value.lower < 0;
+          key = literal(node.value.lower);
         } else if (node.literal_error > 0 && !node.integer &&
                    std::nextafter(std::nextafter(node.value.lower, INFINITY), INFINITY) == node.value.upper) {
-          const double d = std::nextafter(node.value.lower, INFINITY);
-          key = "l" + number(std::fabs(d));
-          sign = d < 0;
+          key = literal(std::nextafter(node.value.lower, INFINITY));
         } else {
           key = "#" + std::to_string(k);
         }
         break;
       case Kind::Negate:
         same[k] = a;
-        negated[k] = !sa;
+        factor[k] = {!fa.negative, fa.exponent};
+        scaled[k] = below;
         continue;
       case Kind::Add:
-      case Kind::Subtract:
-      case Kind::Multiply: {
-        if (node.kind == Kind::Subtract) sb = !sb;
-        if (std::make_pair(a, sa) > std::make_pair(b, sb)) {
+      case Kind::Subtract: {
+        if (node.kind == Kind::Subtract) fb.negative = !fb.negative;
+        if (std::make_tuple(a, fa.negative, fa.exponent) > std::make_tuple(b, fb.negative, fb.exponent)) {
           std::swap(a, b);
-          std::swap(sa, sb);
+          std::swap(fa, fb);
         }
-        // a ± b as ±(A + B) or ±(A − B); a·b as ±(A·B).
-        const bool additive = node.kind != Kind::Multiply;
-        sign = sa;
-        key = std::string(additive ? "+" : "*") + std::to_string(a) + "," + std::to_string(b) + "," +
-              (additive && sa != sb ? "-" : "+");
-        if (!additive) sign = sa != sb;
+        // ±2^e·(A ± 2^d·B).
+        f = fa;
+        key = "+" + std::to_string(a) + "," + std::to_string(b) + "," + (fa.negative != fb.negative ? "-" : "+") +
+              std::to_string(fb.exponent - fa.exponent);
         break;
       }
+      case Kind::Multiply:
+        if (a > b) std::swap(a, b);
+        f = {fa.negative != fb.negative, fa.exponent + fb.exponent};
+        key = "*" + std::to_string(a) + "," + std::to_string(b);
+        break;
       case Kind::Divide:
-        sign = sa != sb;
+        f = {fa.negative != fb.negative, fa.exponent - fb.exponent};
         key = "/" + std::to_string(a) + "," + std::to_string(b);
         break;
       case Kind::Element:
@@ -895,30 +920,37 @@ std::vector<std::vector<Copy>> repeated_computations(const Program& program) {
       case Kind::Select:
       case Kind::Sum: key = "#" + std::to_string(k); break;
       default:
-        key = std::to_string(static_cast<int>(node.kind)) + "," + std::to_string(a) + (sa ? "-," : "+,") +
-              std::to_string(b) + (sb ? "-," : "+,") + std::to_string(static_cast<int>(node.function)) + "," +
+        key = std::to_string(static_cast<int>(node.kind)) + "," + std::to_string(a) + (fa.negative ? "-" : "+") +
+              std::to_string(fa.exponent) + "," + std::to_string(b) + (fb.negative ? "-" : "+") +
+              std::to_string(fb.exponent) + "," + std::to_string(static_cast<int>(node.function)) + "," +
               std::to_string(node.exponent) + "," + number(node.real_exponent);
         break;
     }
+    if (std::abs(f.exponent) > kLargestFactor) key = "#" + std::to_string(k);
     key += "|" + number(node.unit) + number(node.underflow) + (node.integer ? "i|" : "f|") +
            (node.callee ? *node.callee : std::string());
     const auto [at, inserted] = first_of.emplace(std::move(key), k);
     same[k] = at->second;
-    // Negated against the first node of its class, which computes the
-    // class's value.
-    signs[k] = sign;
-    negated[k] = sign != signs[at->second];
+    own[k] = f;
+    factor[k] = {f.negative != own[at->second].negative, f.exponent - own[at->second].exponent};
+    scaled[k] = below || factor[k].exponent != 0;
     const bool rounds = node.kind != Kind::Literal && node.kind != Kind::Variable && node.kind != Kind::Abs &&
                         node.kind != Kind::Element && node.kind != Kind::Compare && node.kind != Kind::Select &&
                         node.kind != Kind::Sum;
     if (!inserted && rounds && !apart[k] && !apart[at->second]) {
       std::vector<Copy>& group = groups[at->second];
-      if (group.empty()) group.push_back({at->second, false});
-      group.push_back({k, negated[k]});
+      if (group.empty()) group.push_back({at->second, false, 0, scaled[at->second]});
+      group.push_back({k, factor[k].negative, factor[k].exponent, scaled[k]});
     }
   }
   std::vector<std::vector<Copy>> out;
-  for (auto& [first, group] : groups) out.push_back(std::move(group));
+  for (auto& [first, group] : groups) {
+    // Where any copy is related to its class through a power of 2 other
+    // than 1, the group holds only above the subnormals.
+    const bool any = std::any_of(group.begin(), group.end(), [](const Copy& c) { return c.scaled; });
+    for (Copy& copy : group) copy.scaled = any;
+    out.push_back(std::move(group));
+  }
   return out;
 }
 

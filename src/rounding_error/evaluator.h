@@ -30,6 +30,9 @@ struct Evaluation {
   // Per node that rounds to nearest: a power of 2 the double it computes is
   // proven a multiple of (0 where none is).
   std::vector<double> grain;
+  // Whether the exact result of a +, −, × or ÷ may be nonzero below 2^-1022
+  // on the sub-box.
+  bool subnormal = false;
   std::vector<Interval> index;
   double first_order = 0;
   double total = 0;
@@ -41,10 +44,14 @@ struct Evaluation {
 inline constexpr std::size_t kFunctionUnits = 16;
 
 // A node among those that compute one expression in several places, and
-// whether it computes that expression negated.
+// the factor ±2^exponent it computes that expression times; `scaled` where
+// a factor other than ±1 relates the group's copies or their operands, so
+// that they round alike only above the subnormals.
 struct Copy {
   int node = -1;
   bool negated = false;
+  int exponent = 0;
+  bool scaled = false;
 };
 
 // The nodes that compute one expression in several places, in groups whose

@@ -22,7 +22,8 @@ constexpr std::string_view kHalfUlpOfTheBinade =
     "enclosed by the operation over its operands as computed, a largest magnitude that is a power of 2 takes the "
     "binade below it (that power rounds to itself), and a result proven a double (a sum or product of multiples of a "
     "power of 2 no finer than the doubles' spacing there, a product by a power of 2) is not rounded; an expression computed in "
-    "several places rounds alike in each (negated where it is computed negated), its first-order weights added "
+    "several places rounds alike in each (negated where it is computed negated, scaled by a power of 2 above the "
+    "subnormals), its first-order weights added "
     "before their magnitude is taken; each "
     "decimal literal within half an ulp of its double's binade";
 constexpr std::string_view kRelativeProven =
