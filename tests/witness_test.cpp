@@ -473,6 +473,19 @@ TEST(WitnessSearch, AnEdgeNoDoubleHoldsIsMetFromEitherSideAndClaimsNothing) {
   expect_witness_holds(verify(step("LessThan"), slip), "a slip past an edge at 1/3");
 }
 
+TEST(WitnessSearch, ABranchOverAValueOfNoLinearFormIsTriedWithoutEdgesFromIt) {
+  // max(x^2/2, x) + N(x) against x: no point evaluates the theory (N is no
+  // function the evaluator computes), so the cells of the maximum are
+  // planned, and a constant times x^2 gives the edges no linear form.
+  const std::string half_square = json_node("Multiply", constant("0.5"), json_node("Power", kX, constant("2")));
+  for (const std::string& branch : {json_node("Maximum", half_square, kX), json_node("Minimum", kX, half_square)}) {
+    const Verdict verdict = verify(json_node("Add", branch, call("N", kX)), kX);
+    EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED) << verdict.text;
+    EXPECT_EQ(diagnostic_of(verdict), "canonical forms differ and no point could be evaluated: the theory holds "
+                                      "\"N\", which the evaluator does not compute");
+  }
+}
+
 // ---- Points where both sides have a value ----------------------------------
 
 TEST(WitnessSearch, QuadraticFormulaSlipsDivergeWhereTheDiscriminantIsPositive) {
