@@ -473,6 +473,31 @@ TEST(WitnessSearch, AnEdgeNoDoubleHoldsIsMetFromEitherSideAndClaimsNothing) {
   expect_witness_holds(verify(step("LessThan"), slip), "a slip past an edge at 1/3");
 }
 
+TEST(WitnessSearch, ABranchOverAValueOfNoLinearFormIsTriedWithoutEdgesFromIt) {
+  // max(x^2/2, x) + N(x) against x: no point evaluates the theory (N is no
+  // function the evaluator computes), so the cells of the maximum are
+  // planned, and a constant times x^2 gives the edges no linear form.
+  const std::string half_square = json_node("Multiply", constant("0.5"), json_node("Power", kX, constant("2")));
+  for (const std::string& branch : {json_node("Maximum", half_square, kX), json_node("Minimum", kX, half_square)}) {
+    const Verdict verdict = verify(json_node("Add", branch, call("N", kX)), kX);
+    EXPECT_EQ(verdict.status, QZ_STATUS_UNRESOLVED) << verdict.text;
+    EXPECT_EQ(diagnostic_of(verdict), "canonical forms differ and no point could be evaluated: the theory holds "
+                                      "\"N\", which the evaluator does not compute");
+  }
+}
+
+TEST(WitnessSearch, ABranchOrAnEmptySumThatAvoidsAnUnknownCallIsEvaluatedThere) {
+  // f is no function the evaluator computes; where the theory does not call
+  // it, the point evaluates the pair.
+  const std::string kY = R"({"op":"FreeVariable","name":"y"})";
+  expect_witness_holds(
+      verify(json_sum(kOne, json_node("Subtract", kN, constant("2")), json_node("Add", kX, call("f", kX))), kY),
+      "a sum empty where n is 3 or less");
+  expect_witness_holds(verify(if_then_else(compare("GreaterThan", kX, constant("2")), kX, call("f", kX)),
+                              json_node("Add", kX, constant("1"))),
+                       "a branch that avoids the call");
+}
+
 // ---- Points where both sides have a value ----------------------------------
 
 TEST(WitnessSearch, QuadraticFormulaSlipsDivergeWhereTheDiscriminantIsPositive) {
@@ -508,6 +533,7 @@ TEST(WitnessSearch, QuadraticFormulaSlipsDivergeWhereTheDiscriminantIsPositive) 
 
 TEST(WitnessSearch, TheDiagnosticSaysWhyNoPointToldThePairApart) {
   const std::string not_evaluated = "canonical forms differ and no point could be evaluated: ";
+  const std::string holds_f = not_evaluated + R"(the theory holds "f", which the evaluator does not compute)";
   // Balanced sums of many x: sides of more than 2^16 nodes together.
   std::function<std::string(int)> many = [&](int leaves) -> std::string {
     if (leaves == 1) return R"({"op":"FreeVariable","name":"x"})";
@@ -536,6 +562,23 @@ TEST(WitnessSearch, TheDiagnosticSaysWhyNoPointToldThePairApart) {
        not_evaluated + R"(the theory holds "erfcx", which the evaluator does not compute)"},
       {"in the implementation", "tex:x", R"(tex:\operatorname{besselj}(x))",
        not_evaluated + R"(the implementation holds "besselj", which the evaluator does not compute)"},
+      // f reached at every point, or a failure before it at some.
+      {"f in a sum never empty", json_sum(kOne, kN, json_node("Add", kX, call("f", kX))), "tex:y", holds_f},
+      {"f in a maximum, which has no value where empty",
+       R"({"op":"FiniteMaximum","bound_index":"i","index_domain":{"lower":)" + kOne + R"(,"upper":)" +
+           json_node("Subtract", kN, constant("3")) + R"(},"body":)" + call("f", kX) + "}",
+       "tex:x", holds_f},
+      {"f after a square root with no value at some points",
+       json_node("Add", call("sqrt", json_node("Subtract", kX, constant("2"))), call("f", kX)), "tex:x", holds_f},
+      {"f after a value past the doubles at some points",
+       json_node("Add", json_node("Power", json_node("Multiply", constant("1e38"), kX), constant("8")), call("f", kX)),
+       "tex:x", holds_f},
+      {"f after a value past the doubles at every point",
+       json_node("Add", json_node("Power", json_node("Multiply", constant("1e300"), kX), constant("8")), call("f", kX)),
+       "tex:x", not_evaluated + "a side's value could not be bounded closely enough at any point tried"},
+      {"f in a branch's condition", if_then_else(compare("GreaterThan", call("f", kX), constant("2")), kX,
+                                                    R"({"op":"FreeVariable","name":"y"})"),
+       "tex:x", holds_f},
       {"an operation the evaluator does not compute", R"(tex:\int_{0}^{1} x\,dx)", "tex:x",
        not_evaluated + R"(the theory holds "DefiniteIntegral", which the evaluator does not compute)"},
       {"a logarithm to a base", R"(tex:\log(x, 2))", "tex:x",

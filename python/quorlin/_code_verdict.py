@@ -370,39 +370,20 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 added.append(assumption)
         if origin_reason is not None:
             reason = origin_reason if reason is None else f"{reason}; {origin_reason}"
-        result = ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
-                                        floating_point=floating, arbitrary_functions=taken,
-                                        function_parameters=parameters, binomial_coefficients=binomials)
-        if result.status is not Status.DIVERGED:
-            return result
-        if extraction.request is None:
-            theory_ir = compared_ir if compared_ir is not None else _side_ir(compared.theory)
-        # A witness found by the comparison or by values given to arbitrary
-        # functions alike: none is claimed against the code on a guess.
-        implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
-        guess = guessed_pairing(compared.assumptions, theory_ir, implementation, rename) or \
-            unbounded_range(bound, compared.assumptions, theory_ir, implementation) or \
-            shadowed_index(ctx, body_read, theory_ir, extraction.ir, (names or None) if calls else rename)
-        if guess is not None:
-            result.close()
-            return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
-                                          floating_point=floating, arbitrary_functions=taken,
-                                          function_parameters=parameters, binomial_coefficients=binomials)
-        arguments, outside = code_arguments(result, extraction, rename)
-        if arguments is None and outside is None:
-            return result
+        # The functions taken arbitrary, or received as parameters, are given
+        # values by one search on the pair compared; each result below adds
+        # the rest to that one.
+        searched = ctx._with_caller_parts(compared, arbitrary_functions=taken, function_parameters=parameters,
+                                          binomial_coefficients=binomials) \
+            if taken or parameters or binomials else compared
         try:
-            if outside is not None:
-                # A point where Python would raise, or wrap a negative index,
-                # is no witness against the code.
-                return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record,
-                                              unresolved_reason=outside, floating_point=floating,
-                                              arbitrary_functions=taken, function_parameters=parameters,
-                                              binomial_coefficients=binomials)
-            assert arguments is not None
-            return ctx._with_caller_parts(result, code_arguments=arguments)
+            if extraction.request is None:
+                theory_ir = compared_ir  # the IR read, or none: read from the result where a DIVERGED needs it
+            return _code_result(ctx, searched, compared, added, record, reason, floating, extraction, rename,
+                                theory_ir, bound, body_read, (names or None) if calls else rename)
         finally:
-            result.close()
+            if searched is not compared:
+                searched.close()
     finally:
         compared.close()
 
@@ -415,6 +396,44 @@ def _side_ir(side: Optional[SemanticObject]) -> Any:
         return side.ir
     finally:
         side.close()
+
+
+def _code_result(ctx: "Context", searched: "Result", compared: "Result", added: List[str], record: Any,
+                 reason: Optional[str], floating: Any, extraction: Any, rename: Optional[Mapping[str, Any]],
+                 theory_ir: Any, bound: Any, body_read: bool, calls_renamed: Optional[Mapping[str, Any]]) -> "Result":
+    """verify_code's result: the pair compared (``compared``), with the
+    functions taken arbitrary given values (``searched``), and the parts
+    the code verdict adds; a DIVERGED verdict lowered where it rests on a
+    guess or a point the code never takes."""
+    result = ctx._with_caller_parts(searched, assumptions=added, reconstruction=record, unresolved_reason=reason,
+                                    floating_point=floating)
+    if result.status is not Status.DIVERGED:
+        return result
+    if theory_ir is None:
+        theory_ir = _side_ir(compared.theory)
+    # A witness found by the comparison or by values given to arbitrary
+    # functions alike: none is claimed against the code on a guess.
+    implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
+    guess = guessed_pairing(compared.assumptions, theory_ir, implementation, rename) or \
+        unbounded_range(bound, compared.assumptions, theory_ir, implementation) or \
+        shadowed_index(ctx, body_read, theory_ir, extraction.ir, calls_renamed)
+    if guess is not None:
+        result.close()
+        return ctx._with_caller_parts(searched, assumptions=added, reconstruction=record, unresolved_reason=guess,
+                                      floating_point=floating)
+    arguments, outside = code_arguments(result, extraction, rename)
+    if arguments is None and outside is None:
+        return result
+    try:
+        if outside is not None:
+            # A point where Python would raise, or wrap a negative index,
+            # is no witness against the code.
+            return ctx._with_caller_parts(searched, assumptions=added, reconstruction=record,
+                                          unresolved_reason=outside, floating_point=floating)
+        assert arguments is not None
+        return ctx._with_caller_parts(result, code_arguments=arguments)
+    finally:
+        result.close()
 
 
 def shadowed_index(ctx: "Context", body_read: bool, theory_ir: Any, implementation_ir: Any,

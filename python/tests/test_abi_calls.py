@@ -3,7 +3,9 @@ the ctypes library the package calls: the code is parsed once, its IR read
 into a formula once, the pair compared once and the extracted formula's TeX
 rendered once, with ranges= or without, renamed or not; and where a feature
 reads again (the code where the reading with what the theory says is refused,
-the pair where a theory given as IR moves the arrays' origin), only there."""
+the pair where a theory given as IR moves the arrays' origin), only there;
+and a function taken arbitrary, or received as a parameter, given values by
+one search per verify."""
 
 import ast
 import collections
@@ -38,6 +40,11 @@ class CountingLibrary:
             self.calls[counted_as] += 1
             if name == "qz_kernel_execute_json":
                 self.calls["kernel " + json.loads(arguments[1])["operation"]] += 1
+            if name == "qz_result_with_caller_parts" and {"arbitrary_functions", "function_parameters"} & set(
+                    json.loads(arguments[2])):
+                # Caller parts that give functions values: the witness
+                # search with values given runs again on the result.
+                self.calls["search with values given"] += 1
             return function(*arguments)
         return counted
 
@@ -155,4 +162,31 @@ def test_a_feature_asks_again_only_where_it_reads_again(counted, given, theory, 
         assert result.proven_equal == (code != SCALAR), result
         if given == "formula":
             paper.close()
+        result.close()
+
+
+SECANT = r"b - \frac{f(b)·(b - a)}{f(b) - f(a)}"
+SECANT_SLIP = r"b - \frac{f(a)·(b - a)}{f(b) - f(a)}"
+RECEIVES_F = "def g(f, p, q):\n    return p - f(q)\n"
+
+
+@pytest.mark.parametrize("verify, status", [
+    (lambda ctx: ctx.verify_pair(SECANT, SECANT_SLIP, arbitrary="f"), quorlin.Status.DIVERGED),
+    (lambda ctx: ctx.verify_pair(r"f(x + 1)·\sin(2·x)", r"f(1 + x)·2·\sin(x)·\cos(x)", arbitrary="f"),
+     quorlin.Status.UNRESOLVED),
+    # Code receiving f, its slip DIVERGED with f's values; on names paired
+    # by order, that witness lowered to UNRESOLVED with the reason.
+    (lambda ctx: ctx.verify_code("f(a) + b", RECEIVES_F, functions=["f"], rename={"q": "a", "p": "b"}),
+     quorlin.Status.DIVERGED),
+    (lambda ctx: ctx.verify_code("f(a) + b", RECEIVES_F, functions=["f"], arbitrary="f"), quorlin.Status.UNRESOLVED),
+])
+def test_functions_are_given_values_by_one_search_per_verify(counted, verify, status):
+    # One comparison (whose own search, meeting f uncomputed, ends at its
+    # first point), and once the caller parts that give f values, however
+    # many results the verdict is built as.
+    with quorlin.Context() as ctx:
+        result = verify(ctx)
+        assert result.status is status, result.json
+        assert counted.calls["qz_verify_pair"] == 1, counted.calls
+        assert counted.calls["search with values given"] == 1, counted.calls
         result.close()

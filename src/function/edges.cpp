@@ -79,6 +79,9 @@ Forms forms_of_list(const json::Array& operands, Operation operation) {
   Forms total = forms_of(operands.front());
   for (std::size_t k = 1; k < operands.size() && total; ++k) {
     Forms next = forms_of(operands[k]);
+    // An operand of no linear form leaves none to the whole, whatever it is
+    // combined by.
+    if (!next) return std::nullopt;
     switch (operation) {
       case Operation::Add: total = combined(total, next, 1); break;
       case Operation::Subtract: total = combined(total, next, -1); break;

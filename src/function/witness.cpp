@@ -17,6 +17,7 @@
 #include "function/evaluate.h"
 #include "function/function.h"
 #include "function/operations.h"
+#include "function/stopped_evaluation.h"
 #include "ir/node.h"
 #include "ir/vocabulary.h"
 
@@ -162,7 +163,15 @@ void collect_read_names(const json::Value& value, ReadNames& names) {
 
 // ---- The points ----------------------------------------------------------------
 
-class WitnessPoints final : public PointValues {
+// The counts of the first kMostPoints points: the first from the least to
+// the largest first count, the next count one more.
+constexpr std::int64_t kLeastCount = std::min(*std::min_element(std::begin(kFirstCounts), std::end(kFirstCounts)),
+                                              kLeastLaterCount);
+constexpr std::int64_t kLargestFirstCount =
+    std::max(*std::max_element(std::begin(kFirstCounts), std::end(kFirstCounts)),
+             kLeastLaterCount + static_cast<std::int64_t>(kLaterCounts) - 1);
+
+class WitnessPoints final : public PointValues, public PointNames {
  public:
   WitnessPoints(const json::Value& theory, const json::Value& implementation,
                 const canonical::FreeNameTable& renaming, const ArbitraryFunctions& arbitrary)
@@ -353,6 +362,12 @@ class WitnessPoints final : public PointValues {
     return sequence_element(ordinal, static_cast<std::size_t>(index));
   }
 
+  std::optional<CountRange> count_range(std::string_view name) const override {
+    const auto found = bindings_.find(name);
+    if (found == bindings_.end() || found->second.kind != NameKind::Count) return std::nullopt;
+    return CountRange{kLeastCount, kLargestFirstCount + static_cast<std::int64_t>(counts_) - 1};
+  }
+
   bool gives_values(std::string_view name) const override { return arbitrary_.gives_values(name); }
 
   std::optional<json::Number> function_value(std::string_view name,
@@ -437,6 +452,25 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
                              std::size_t points_to_evaluate) {
   WitnessSearch search;
   WitnessPoints points(theory, implementation, renaming, arbitrary);
+  // A theory that fails or stops at the same call at every point
+  // (stopped_evaluation.h), spending at most kMostUnitsBeforeTheCall units
+  // at each, lets no point evaluate the pair and none spend the allowance:
+  // the points after the first, the cell points among them, find no witness
+  // and end the search as it stands. Where the first point stops at a call,
+  // that call is what the theory holds, and no other point is tried. So a
+  // pair calling a function the caller takes arbitrary is searched once,
+  // with values given to it; the comparison without them ends here.
+  constexpr std::size_t kMostUnitsBeforeTheCall = kPointEvaluationAllowance / (2 * kMostPoints);
+  if (stops_at_every_point(theory, points, kMostUnitsBeforeTheCall)) {
+    EnclosureAllowance first(kPointEvaluationAllowance);
+    points.move_to(0);
+    PointComparison comparison = compare_at_point(theory, implementation, points, first);
+    if (comparison.left_unevaluated && comparison.unevaluated &&
+        comparison.unevaluated->reason == UnevaluatedReason::NotComputed) {
+      search.theory_holds = std::move(comparison.unevaluated->what);
+      return search;
+    }
+  }
   EnclosureAllowance allowance(kPointEvaluationAllowance);
   std::size_t evaluated = 0;
   bool spent = false;
@@ -484,6 +518,8 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
     if (points.reads_no_name() && !points.arbitrary().any_given()) break;
   }
   search.end = spent ? SearchEnd::Spent : evaluated > 0 ? SearchEnd::Agreed : SearchEnd::NotEvaluated;
+  // What a side holds says why; only without it, what the values were.
+  if (search.theory_holds || search.implementation_holds) search.no_real_value = search.unbounded = false;
   // A pair holding a branch is then tried in each cell its branches make
   // and on each edge (edges.h); these points can only find a witness: how
   // the search ended otherwise is told by the points before.

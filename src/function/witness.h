@@ -27,6 +27,10 @@
 // - A function the caller takes arbitrary (arbitrary.h) takes a value at each
 //   list of exact arguments either side calls it with.
 //
+// A theory that no point can evaluate, failing or stopping at the same call
+// at every point (stopped_evaluation.h), is tried at the first point alone,
+// which says why.
+//
 // Points are tried in turn until one tells the sides apart, until
 // kPointsToEvaluate points have given both sides a value (for a pair holding
 // a branch, a conditional, absolute value, maximum or minimum, never: each
@@ -86,8 +90,9 @@ struct WitnessSearch {
   // The functions taken arbitrary that were given values at the witness.
   std::vector<std::string> functions_given;
   // Why no point was evaluated: what each side holds that the evaluator does
-  // not compute (the first phrase met, as Unevaluated::what), and whether a
-  // side had no real value, or one not bounded closely enough, at a point.
+  // not compute (the first phrase met, as Unevaluated::what), and, where
+  // neither holds such a thing, whether a side had no real value, or one not
+  // bounded closely enough, at a point.
   std::optional<std::string> theory_holds;
   std::optional<std::string> implementation_holds;
   bool no_real_value = false;
