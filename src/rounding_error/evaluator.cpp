@@ -26,12 +26,14 @@ using interval::integer_power;
 using interval::invalid_interval;
 using interval::is_valid;
 using interval::magnitude;
+using interval::mignitude;
 using interval::multiply;
 using interval::multiply_up;
 using interval::negate;
 using interval::point;
 using interval::second_derivative;
 using interval::square;
+using interval::sqrt_up;
 using interval::square_root;
 using interval::subtract;
 using interval::symmetric;
@@ -40,6 +42,32 @@ constexpr double kLargestDouble = std::numeric_limits<double>::max();
 // From this magnitude up, unit·2^E is a normal double for every unit at or
 // above 2^-53, so scaling the unit by 2^E is exact.
 constexpr double kHalfUlpsNormal = 0x1p-969;
+// The smallest normal double: a rounding of a value at or above it in
+// magnitude errs by at most unit·|value|, with no absolute part.
+constexpr double kSmallestNormal = 0x1p-1022;
+// How far below the Taylor form the forward enclosure must lie to be taken.
+constexpr double kForwardMargin = 1.01;
+
+// An error held relative to the value it is the error of: the computed
+// value is exact·(1 + r) + t, r within `relative`, |t| at most `absolute`.
+struct Form {
+  Interval relative;
+  double absolute = 0;
+};
+
+// (1 + a)(1 + b) - 1, written a + b + ab so that no 1 is added and taken
+// away again: the ends stay as close as the relative errors are small.
+Interval compose(const Interval& a, const Interval& b) { return add(add(a, b), multiply(a, b)); }
+
+Interval one_plus(const Interval& r) { return add(point(1), r); }
+
+// The common part of two enclosures of one set. Both hold it, so they
+// meet; should rounding ever leave them apart, the first stands.
+Interval intersect(const Interval& a, const Interval& b) {
+  if (!is_valid(b)) return a;
+  const Interval meet{std::max(a.lower, b.lower), std::min(a.upper, b.upper)};
+  return meet.lower <= meet.upper ? meet : a;
+}
 
 class Pass {
  public:
@@ -85,13 +113,23 @@ class Pass {
     out.count.assign(n, 0);
     out.terms_magnitude.assign(n, 0);
     out.evaluated.assign(n, false);
+    out.relative.assign(n, point(0));
+    out.computed.assign(n, point(0));
+    out.absolute.assign(n, 0);
     out.index.assign(static_cast<std::size_t>(program_.index_slots), point(0));
     if (!forward(program_.root, box, out)) return;
     backward(out);
     double first = 0;
     for (std::size_t k = 0; k < n; ++k) first = add_up(first, out.term[k]);
     out.first_order = first;
-    out.total = add_up(first, magnitude(out.remainder[program_.root]));
+    out.taylor = add_up(first, magnitude(out.remainder[program_.root]));
+    // The forward enclosure of the result's error bounds it as well. It is
+    // taken where it lies more than 1% below the Taylor form, or where the
+    // Taylor form's weights cannot be enclosed finitely; elsewhere the
+    // Taylor form stands, whose terms say where the error comes from.
+    out.forward = magnitude(out.error[program_.root]);
+    out.forward_taken = !std::isfinite(out.taylor) || multiply_up(out.forward, kForwardMargin) < out.taylor;
+    out.total = out.forward_taken ? out.forward : out.taylor;
   }
 
  private:
@@ -121,22 +159,197 @@ class Pass {
   // outward, proves it does not. The rounding's own error δ, at most
   // rounding_bound over that enclosure, is a first-order term of its own,
   // weighted by the result's sensitivity to the node.
+  //
+  // Where the operation's error is also held relative to its value
+  // (pre_form), the error before rounding is the meet of the two
+  // enclosures, and the rounding's δ is carried into the relative form:
+  // fl(v) = v·(1 + ρ) + η, |ρ| at most the unit (at most the rounding bound
+  // over the smallest |v| where every v is normal, with η = 0), |η| at most
+  // the underflow. Where the higher-order part cannot be enclosed finitely
+  // (a weight that passes the doubles), the operands' error passes whole
+  // into it, as the forward form bounds it, and no weight below the node.
   bool round(int k, const Interval& pre, const Interval& propagated, const Interval& second, Evaluation& out) const {
     const Node& node = program_.nodes[k];
-    const Interval before = add(out.value[k], pre);
+    if (node.integer) {
+      if (!is_valid(add(out.value[k], pre))) return fail(out, node, "may overflow on the box");
+      if (magnitude(out.value[k]) > kExactIntegers) return fail(out, node, "may pass 2^53, beyond exact integers");
+      settle(k, std::nullopt, out);
+      return true;
+    }
+    const std::optional<Form> form = pre_form(k, out);
+    const Interval own = form ? intersect(pre, form_error(out.value[k], *form)) : pre;
+    const Interval before = add(out.value[k], own);
     if (!is_valid(before)) {
       return fail(out, node, "may overflow on the box");
     }
-    if (node.integer) {
-      if (magnitude(out.value[k]) > kExactIntegers) return fail(out, node, "may pass 2^53, beyond exact integers");
-      return true;
-    }
     out.rounding[k] = rounding_bound(node, before);
-    out.error[k] = add(pre, symmetric(out.rounding[k]));
+    out.error[k] = add(own, symmetric(out.rounding[k]));
     out.remainder[k] = add(propagated, second);
+    if (!is_valid(out.remainder[k]) && form && is_valid(own)) {
+      out.remainder[k] = own;
+      out.left_derivative[k] = point(0);
+      out.right_derivative[k] = point(0);
+    }
     if (!is_valid(out.error[k]) || !is_valid(out.remainder[k])) return fail(out, node, "may overflow on the box");
+    std::optional<Form> rounded;
+    if (form) {
+      const double smallest = mignitude(before);
+      const bool normal = smallest >= kSmallestNormal;
+      const double rho = normal ? std::min(node.unit, divide_up(out.rounding[k], smallest)) : node.unit;
+      const double eta = normal ? 0.0 : node.underflow;
+      rounded = Form{compose(form->relative, symmetric(rho)),
+                     add_up(multiply_up(form->absolute, add_up(1.0, rho)), eta)};
+    }
+    settle(k, rounded, out);
     return true;
   }
+
+  // value·r + [-t, t]: the error a form allows over the value's enclosure.
+  static Interval form_error(const Interval& value, const Form& form) {
+    return add(multiply(value, form.relative), symmetric(form.absolute));
+  }
+
+  // The node's error as a purely relative one, where its value is away from
+  // 0: t/exact within ±t/(smallest |exact|).
+  std::optional<Interval> pure_relative(int j, const Evaluation& out) const {
+    if (out.absolute[j] == 0) return out.relative[j];
+    const double smallest = mignitude(out.value[j]);
+    if (!(smallest > 0)) return std::nullopt;
+    const Interval r = add(out.relative[j], symmetric(divide_up(out.absolute[j], smallest)));
+    if (!is_valid(r)) return std::nullopt;
+    return r;
+  }
+
+  // The form of the node's error before its own rounding, from its
+  // operands' forms, where one is known:
+  // - a sum or difference of operands of one sign: their relative errors'
+  //   hull (the result a weighted mean of them), their absolute parts added;
+  // - a product: (1 + ra)(1 + rb) - 1, and what each absolute part times
+  //   the other computed operand adds;
+  // - a quotient: (ra - rb)/(1 + rb), the divisor's error made relative;
+  // - x^k and x^p: (1 + r)^k - 1; exp(x + e) = exp(x)·exp(e): expm1(e);
+  //   log(x(1 + r)) = log x + log1p(r), an absolute error;
+  //   log1p(x + e) = log1p(x) + log1p(e/(1 + x)); sqrt(x(1 + r) + t) within
+  //   sqrt(x)·(sqrt(1 + r) - 1) ± sqrt(t) for x ≥ 0, since sqrt is
+  //   subadditive.
+  std::optional<Form> pre_form(int k, const Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    const int l = node.left, r = node.right;
+    const auto valid = [](Form form) -> std::optional<Form> {
+      if (!is_valid(form.relative) || !std::isfinite(form.absolute)) return std::nullopt;
+      return form;
+    };
+    switch (node.kind) {
+      case Kind::Add:
+      case Kind::Subtract: {
+        const Interval a = out.value[l];
+        const Interval b = node.kind == Kind::Add ? out.value[r] : negate(out.value[r]);
+        const bool one_sign = (a.lower >= 0 && b.lower >= 0) || (a.upper <= 0 && b.upper <= 0);
+        if (!one_sign) return std::nullopt;
+        return valid({hull(out.relative[l], out.relative[r]), add_up(out.absolute[l], out.absolute[r])});
+      }
+      case Kind::Multiply: {
+        const double a = magnitude(multiply(out.value[l], one_plus(out.relative[l])));
+        const double b = magnitude(multiply(out.value[r], one_plus(out.relative[r])));
+        const double t = add_up(add_up(multiply_up(a, out.absolute[r]), multiply_up(b, out.absolute[l])),
+                                multiply_up(out.absolute[l], out.absolute[r]));
+        return valid({compose(out.relative[l], out.relative[r]), t});
+      }
+      case Kind::Divide: {
+        const std::optional<Interval> rb = pure_relative(r, out);
+        if (!rb || one_plus(*rb).lower <= 0) return std::nullopt;
+        double t = 0;
+        if (out.absolute[l] > 0) {
+          const double smallest = mignitude(multiply(out.value[r], one_plus(*rb)));
+          if (!(smallest > 0)) return std::nullopt;
+          t = divide_up(out.absolute[l], smallest);
+        }
+        return valid({divide(subtract(out.relative[l], *rb), one_plus(*rb)), t});
+      }
+      case Kind::IntegerPower:
+      case Kind::RealPower: {
+        const std::optional<Interval> ra = pure_relative(l, out);
+        if (!ra || one_plus(*ra).lower <= 0) return std::nullopt;
+        if (node.kind == Kind::IntegerPower && node.exponent == 2) {
+          return valid({add(multiply(point(2), *ra), square(*ra)), 0});
+        }
+        if (node.kind == Kind::IntegerPower) {
+          return valid({subtract(integer_power(one_plus(*ra), node.exponent), point(1)), 0});
+        }
+        return valid({apply(Function::Expm1, multiply(point(node.real_exponent), apply(Function::Log1p, *ra))), 0});
+      }
+      case Kind::Function: break;
+      default: return std::nullopt;
+    }
+    switch (node.function) {
+      case Function::Exp: return valid({apply(Function::Expm1, out.error[l]), 0});
+      case Function::Log: {
+        const std::optional<Interval> ra = pure_relative(l, out);
+        if (!ra || one_plus(*ra).lower <= 0) return std::nullopt;
+        return valid({point(0), magnitude(apply(Function::Log1p, *ra))});
+      }
+      case Function::Log1p: {
+        const Interval shifted = one_plus(out.value[l]);
+        if (shifted.lower <= 0) return std::nullopt;
+        const Interval e = divide(out.error[l], shifted);
+        if (!is_valid(e) || e.lower <= -1) return std::nullopt;
+        return valid({point(0), magnitude(apply(Function::Log1p, e))});
+      }
+      case Function::Sqrt: {
+        const Interval ra = out.relative[l];
+        if (out.value[l].lower < 0 || one_plus(ra).lower < 0) return std::nullopt;
+        // sqrt(1 + r) - 1 = r/(1 + sqrt(1 + r)).
+        return valid({divide(ra, add(point(1), square_root(one_plus(ra)))), sqrt_up(out.absolute[l])});
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  // Sets the node's form (none known: its whole error as the absolute
+  // part), meets its error with what the form allows, and encloses its
+  // computed value.
+  void settle(int k, const std::optional<Form>& form, Evaluation& out) const {
+    if (form) {
+      out.relative[k] = form->relative;
+      out.absolute[k] = form->absolute;
+      out.error[k] = intersect(out.error[k], form_error(out.value[k], *form));
+    } else {
+      out.relative[k] = point(0);
+      out.absolute[k] = magnitude(out.error[k]);
+    }
+    out.computed[k] = intersect(add(out.value[k], out.error[k]),
+                                add(multiply(out.value[k], one_plus(out.relative[k])), symmetric(out.absolute[k])));
+  }
+
+  // The form of a node that does not round: an input's (exact), a
+  // literal's, or its operand's.
+  void settle_exact(int k, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    std::optional<Form> form;
+    switch (node.kind) {
+      case Kind::Variable:
+      case Kind::Element: form = Form{point(0), 0}; break;
+      case Kind::Literal: {
+        const double smallest = mignitude(node.value);
+        if (smallest > 0) {
+          form = Form{symmetric(divide_up(node.literal_error, smallest)), 0};
+        } else {
+          form = Form{point(0), node.literal_error};
+        }
+        break;
+      }
+      case Kind::Negate: form = Form{out.relative[node.left], out.absolute[node.left]}; break;
+      // |x(1 + r) + t| = |x|(1 + r) ± t where 1 + r ≥ 0.
+      case Kind::Abs:
+        if (one_plus(out.relative[node.left]).lower >= 0) {
+          form = Form{out.relative[node.left], out.absolute[node.left]};
+        }
+        break;
+      default: break;
+    }
+    settle(k, form, out);
+  }
+
 
   static bool zero(const Interval& x) { return x.lower == 0 && x.upper == 0; }
 
@@ -146,11 +359,16 @@ class Pass {
     switch (node.kind) {
       case Kind::Variable:
         out.value[k] = node.slot < 0 ? out.index[-1 - node.slot] : box[dimension_of_[node.slot]];
+        settle_exact(k, out);
         return true;
-      case Kind::Element: out.value[k] = names_[node.slot].range; return true;
+      case Kind::Element:
+        out.value[k] = names_[node.slot].range;
+        settle_exact(k, out);
+        return true;
       case Kind::Literal:
         out.value[k] = node.value;
         out.error[k] = symmetric(node.literal_error);
+        settle_exact(k, out);
         return true;
       case Kind::Sum: return forward_sum(k, box, out);
       case Kind::Compare: return forward(node.left, box, out) && forward(node.right, box, out);
@@ -222,7 +440,7 @@ class Pass {
         if (!is_valid(q)) return fail(out, node, "may overflow on the box");
         da = divide(point(1), b);
         db = negate(divide(q, b));
-        const Interval computed_divisor = add(b, eb);
+        const Interval computed_divisor = out.computed[node.right];
         if (!is_valid(computed_divisor) || contains_zero(computed_divisor)) {
           return fail(out, node, "may divide by zero on the box (its divisor as computed)");
         }
@@ -238,6 +456,7 @@ class Pass {
         out.error[k] = negate(ea);
         out.remainder[k] = negate(ra);
         da = point(-1);
+        settle_exact(k, out);
         return true;
       case Kind::Abs: {
         if (!contains_zero(a) || (zero(ea) && zero(ra))) {
@@ -246,6 +465,7 @@ class Pass {
           out.error[k] = sign > 0 ? ea : negate(ea);
           out.remainder[k] = sign > 0 ? ra : negate(ra);
           da = point(sign);
+          settle_exact(k, out);
           return true;
         }
         // Across 0 the error of |x| is at most that of x, taken whole as
@@ -254,6 +474,7 @@ class Pass {
         out.error[k] = symmetric(magnitude(ea));
         out.remainder[k] = out.error[k];
         da = point(0);
+        settle_exact(k, out);
         return true;
       }
       case Kind::Function:
@@ -353,17 +574,32 @@ class Pass {
     if (zero(ea) && zero(ra)) {
       return round(k, point(0), point(0), point(0), out);
     }
-    const Interval computed = add(a, ea);
+    const Interval computed = out.computed[node.left];
     if (!is_valid(function_value(node, computed, 0)) || (node.kind == Kind::RealPower && computed.lower <= 0)) {
       return fail_at(out, node, computed, " (its operand as computed)");
     }
+    // Where the Taylor form's derivatives cannot be enclosed (a square root
+    // at 0), the error the forward form allows passes whole into the
+    // higher-order part.
+    const auto forward_only = [&]() -> std::optional<bool> {
+      const std::optional<Form> form = pre_form(k, out);
+      if (!form) return std::nullopt;
+      const Interval pre = form_error(out.value[k], *form);
+      if (!is_valid(pre)) return std::nullopt;
+      out.left_derivative[k] = point(0);
+      return round(k, pre, pre, point(0), out);
+    };
     const Interval derivative = function_value(node, a, 1);
     out.left_derivative[k] = derivative;
-    if (!is_valid(derivative)) return fail_at(out, node, a, "");
+    if (!is_valid(derivative)) {
+      if (const std::optional<bool> done = forward_only()) return *done;
+      return fail_at(out, node, a, "");
+    }
     const Interval reached = hull(a, computed);
     Interval second = multiply(multiply(point(0.5), function_value(node, reached, 2)), square(ea));
     if (!is_valid(second)) second = relative_second_order(node, reached, ea);
     if (!is_valid(second)) {
+      if (const std::optional<bool> done = forward_only()) return *done;
       return fail_at(out, node, reached, reaches_edge(node, reached) ? " (its operand as computed)" : "");
     }
     const Interval pre = add(multiply(derivative, ea), second);
@@ -445,6 +681,9 @@ class Pass {
       out.value[k] = out.value[taken];
       out.error[k] = out.error[taken];
       out.remainder[k] = out.remainder[taken];
+      out.relative[k] = out.relative[taken];
+      out.absolute[k] = out.absolute[taken];
+      out.computed[k] = out.computed[taken];
       da = point(*exact ? 1 : 0);
       db = point(*exact ? 0 : 1);
       return true;
@@ -466,6 +705,7 @@ class Pass {
     out.error[k] = add(hull(out.error[node.left], out.error[node.right]), symmetric(other_way));
     out.remainder[k] = add(hull(out.remainder[node.left], out.remainder[node.right]), symmetric(other_way));
     if (!is_valid(out.error[k]) || !is_valid(out.remainder[k])) return fail(out, node, "may overflow on the box");
+    settle(k, std::nullopt, out);
     return true;
   }
 
@@ -560,6 +800,8 @@ class Pass {
     if (!std::isfinite(extra)) return fail(out, node, "may overflow on the box");
     out.error[k] = add(out.error[k], symmetric(extra));
     out.remainder[k] = add(out.remainder[k], symmetric(extra));
+    out.absolute[k] = add_up(out.absolute[k], extra);
+    out.computed[k] = add(out.computed[k], symmetric(extra));
     return true;
   }
 
@@ -573,7 +815,10 @@ class Pass {
     const double fewest = std::max(0.0, std::ceil(high.lower - low.upper));
     const double most = std::max(0.0, std::floor(high.upper - low.lower));
     if (!(most < 0x1p50)) return fail(out, node, "may hold more terms than the bound reads");
-    if (most == 0) return true;
+    if (most == 0) {
+      settle(k, Form{point(0), 0}, out);
+      return true;
+    }
     out.index[node.slot] = {low.lower, high.upper - 1};
     if (!forward(node.body, box, out)) return false;
     const Interval count{fewest, most};
@@ -595,6 +840,17 @@ class Pass {
     if (!is_valid(out.value[k]) || !is_valid(out.error[k]) || !is_valid(out.remainder[k])) {
       return fail(out, node, "may overflow on the box");
     }
+    // Terms of one sign: the computed sum is Σ t_i(1 + r_i)(1 + θ_i) plus
+    // the terms' absolute parts, |θ_i| ≤ γ(most - 1) in any order, and so
+    // the exact sum times a weighted mean of the (1 + r_i)(1 + θ_i).
+    std::optional<Form> form;
+    if (term.lower >= 0 || term.upper <= 0) {
+      const double g = gamma(most - 1);
+      form = Form{compose(out.relative[node.body], symmetric(g)),
+                  multiply_up(multiply_up(most, out.absolute[node.body]), add_up(1.0, g))};
+      if (!is_valid(form->relative) || !std::isfinite(form->absolute)) form.reset();
+    }
+    settle(k, form, out);
     return true;
   }
 

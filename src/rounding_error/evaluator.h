@@ -3,7 +3,9 @@
 // and the higher-order part of that error, forward; the sensitivity of the
 // result to each node, backward; and the first-order terms, each node's ε
 // weighted by the result's sensitivity to it, whose sum with the
-// higher-order part bounds the error on the sub-box.
+// higher-order part bounds the error on the sub-box. Each error is also
+// carried relative to its value and met with that form; the forward
+// enclosure of the result's error bounds it too.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,18 @@ struct Evaluation {
   std::vector<double> multiplicity, term, summation, count, terms_magnitude;
   std::vector<bool> evaluated;
   std::vector<Interval> index;
+  // Per node, its error relative to its value: the computed value is
+  // exact·(1 + r) + t with r within `relative` and |t| at most `absolute`;
+  // and an enclosure of the computed value.
+  std::vector<Interval> relative, computed;
+  std::vector<double> absolute;
   double first_order = 0;
+  // The bound on the sub-box by the Taylor form (its first-order terms and
+  // higher-order part) and by the forward enclosure of the result's error;
+  // `total` is the smaller.
+  double taylor = 0;
+  double forward = 0;
+  bool forward_taken = false;
   double total = 0;
   std::optional<std::string> failure;
 };

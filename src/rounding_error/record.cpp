@@ -24,6 +24,11 @@ constexpr std::string_view kRelativeProven =
     "the formula is proven away from 0 on every sub-box that covers the box: the largest over them of the sub-box's "
     "bound of |code - formula| over its smallest |formula|";
 constexpr std::string_view kRelativeNone = "none: the formula is not proven bounded away from 0 on the box";
+constexpr std::string_view kForwardCarried =
+    "each operation's error carried forward with its value, relative to it where the value keeps one sign (the "
+    "operands' relative errors composed, a sum of terms of one sign within their hull and γ(n−1) of its additions), "
+    "met at every operation with the interval enclosure of the error: one rigorous enclosure of the result's error, "
+    "tighter here than the Taylor form, which shares no part of it out to single operations";
 constexpr std::string_view kBudgetEnded =
     "the search budget ended before the enclosures came within 5% of the largest enclosure at a single point: the "
     "bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser";
@@ -81,7 +86,9 @@ error_semantics::ErrorBound bound_given(BoundFound found, const json::Value& ran
     parameters.insert_or_assign(json::String(record::kRelativeBasis), text(kRelativeNone));
   }
   parameters.insert_or_assign(json::String(record::kContributors), json::Value(std::move(contributors)));
-  parameters.insert_or_assign(json::String(record::kHigherOrder), json::Value(found.higher_order));
+  parameters.insert_or_assign(json::String(record::kHigherOrder),
+                              found.forward ? json::Value(nullptr) : json::Value(found.higher_order));
+  if (found.forward) parameters.insert_or_assign(json::String(record::kForwardEnclosure), text(kForwardCarried));
   json::Array discharged;
   for (std::string& obligation : found.obligations) discharged.push_back(json::Value(std::move(obligation)));
   parameters.insert_or_assign(json::String(record::kDischarges), json::Value(std::move(discharged)));

@@ -199,7 +199,10 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   BoundFound found;
   found.bound = bound;
   found.relative_bound = relative_bound;
-  for (std::size_t i = 0; i < ranked.size() && i < kContributorsShown; ++i) {
+  // Where the forward enclosure gives the bound, the Taylor form's terms
+  // would not add up to it: no contributor is listed.
+  found.forward = worst.forward_taken;
+  for (std::size_t i = 0; i < ranked.size() && i < kContributorsShown && !found.forward; ++i) {
     found.contributors.emplace_back(&nodes[ranked[i].second], ranked[i].first);
   }
   found.total = worst.total;
