@@ -143,6 +143,21 @@ def test_array_code_is_bounded_and_the_bound_holds_for_every_array_tried(ctx, co
     assert math.isfinite(bound) and bound > 0
 
 
+def test_a_term_over_its_own_sum_is_read_within_zero_and_one_only_where_it_is_one_of_the_terms(ctx):
+    softmax = numpy("x, i", "np.exp(x[i]) / np.sum(np.exp(x))")
+    ranges = {"x": (-20, 20), "n_x": (1, 1000)}
+    tight = bound_of(ctx, softmax, ranges)["parameters"]["absolute_bound"]
+    assert tight < 1e-12
+    # Over another array's sum, or a sum of other terms, the quotient is no
+    # such ratio: its value reaches e^40, and so may its error.
+    for other, box in ((numpy("x, y, i", "np.exp(x[i]) / np.sum(np.exp(y))"),
+                        {"x": (-20, 20), "y": (-20, 20), "n_y": (1, 1000)}),
+                       (numpy("x, i", "np.exp(2 * x[i]) / np.sum(np.exp(x))"), ranges)):
+        error = bound_of(ctx, other, box)
+        if error["status"] == "INTERVAL_BOUND":
+            assert error["parameters"]["absolute_bound"] > 1e3 * tight, other
+
+
 def test_where_the_forward_enclosure_gives_the_bound_no_shares_are_listed(ctx):
     parameters = bound_of(ctx, numpy("x", "np.log(np.sum(np.exp(x)))"), {"x": (-20, 20), "n_x": (1, 1000)})["parameters"]
     assert parameters["contributors"] == [] and parameters["higher_order"] is None

@@ -435,7 +435,12 @@ class Pass {
       }
       case Kind::Divide: {
         if (contains_zero(b)) return fail(out, node, "may divide by zero on the box");
-        const Interval q = divide(a, b);
+        Interval q = divide(a, b);
+        // A term over the sum of terms none of which is below 0 lies within
+        // [0, 1]; the two enclosures apart would not see it.
+        if (node.term_over_sum && out.value[program_.nodes[node.right].body].lower >= 0) {
+          q = intersect(q, Interval{0, 1});
+        }
         out.value[k] = q;
         if (!is_valid(q)) return fail(out, node, "may overflow on the box");
         da = divide(point(1), b);

@@ -470,6 +470,18 @@ class Reader {
       Node node = make(Kind::Element, *object, path, "element");
       node.slot = name_slot(array->view(), true);
       node.exact = true;
+      if (const json::Value* indices = object->find(member::indices)) {
+        node.index = json::to_text(*indices);
+        // x[j] at the bare index of a sum in scope.
+        const json::Array* list = indices->if_array();
+        const json::Object* only = list && list->size() == 1 ? (*list)[0].if_object() : nullptr;
+        const json::String* op = only ? only->find_string(member::op) : nullptr;
+        const json::String* bound = only ? only->find_string(member::name) : nullptr;
+        if (op && bound && op->view() == ir::op::BoundVariable && !scope_.empty() &&
+            scope_.back().first == bound->view()) {
+          node.bound_slot = scope_.back().second;
+        }
+      }
       return add(std::move(node));
     }
     if (in_domain && name != ir::op::Constant && name != ir::op::Add && name != ir::op::Subtract &&
@@ -501,8 +513,10 @@ class Reader {
       case Operation::Divide: {
         if (count != 2) unreadable(std::string(name) + " without two operands", path);
         const int left = operand(0);
-        return binary(*operation == Operation::Subtract ? Kind::Subtract : Kind::Divide, left, operand(1), *object,
-                      path);
+        const int quotient = binary(*operation == Operation::Subtract ? Kind::Subtract : Kind::Divide, left,
+                                    operand(1), *object, path);
+        if (*operation == Operation::Divide) nodes_[quotient].term_over_sum = term_of_sum(left, nodes_[quotient].right);
+        return quotient;
       }
       case Operation::Negate: {
         if (count != 1) unreadable("Negate without one operand", path);
@@ -541,6 +555,54 @@ class Reader {
     const int arg = count == 1 ? operand(0) : read(*object->find(member::argument), child_path(path, member::argument),
                                                    in_domain);
     return elementary(model_.function_computing(*operation), name, arg, *object, path);
+  }
+
+  // Whether `term` is one term of the sum `sum`: the sum runs from 1 to
+  // n_x, the length the code's reader names for each array x its body
+  // reads, its body reads elements only at its bare index, and `term` is
+  // the body with every element read at one index of the same arrays, by
+  // the same operations on the same names and literals. That index picks
+  // an element of the arrays, all of which the sum runs over.
+  bool term_of_sum(int term, int sum) const {
+    const Node& s = nodes_[sum];
+    if (s.kind != Kind::Sum) return false;
+    const Node& lower = nodes_[s.left];
+    if (lower.kind != Kind::Literal || lower.value.lower != 1 || lower.value.upper != 1) return false;
+    int length = s.right;
+    if (!s.upper_inclusive) {
+      const Node& end = nodes_[s.right];
+      if (end.kind != Kind::Add || end.folded || nodes_[end.right].kind != Kind::Literal ||
+          nodes_[end.right].value.lower != 1 || nodes_[end.right].value.upper != 1) {
+        return false;
+      }
+      length = end.left;
+    }
+    if (nodes_[length].kind != Kind::Variable || nodes_[length].slot < 0) return false;
+    const std::string& length_name = names_[nodes_[length].slot].name;
+    std::optional<std::string> index;
+    bool elements = false;
+    const auto same = [&](const auto& self, int a, int b) -> bool {
+      if (a < 0 || b < 0) return a == b;
+      const Node& x = nodes_[a];
+      const Node& y = nodes_[b];
+      if (x.kind != y.kind || x.kind == Kind::Sum || x.kind == Kind::Select || x.kind == Kind::Compare) return false;
+      if (x.function != y.function || x.exponent != y.exponent || x.real_exponent != y.real_exponent ||
+          x.unit != y.unit || x.underflow != y.underflow || x.literal_error != y.literal_error ||
+          x.value.lower != y.value.lower || x.value.upper != y.value.upper || x.folded != y.folded) {
+        return false;
+      }
+      if (x.kind == Kind::Variable) return x.slot >= 0 && x.slot == y.slot;
+      if (x.kind == Kind::Element) {
+        if (x.slot != y.slot || x.bound_slot >= 0 || y.bound_slot != s.slot) return false;
+        if (length_name != "n_" + names_[x.slot].name) return false;
+        if (index && *index != x.index) return false;
+        index = x.index;
+        elements = true;
+        return true;
+      }
+      return self(self, x.left, y.left) && self(self, x.right, y.right) && self(self, x.body, y.body);
+    };
+    return same(same, term, s.body) && elements;
   }
 
   const RoundingModel& model_;

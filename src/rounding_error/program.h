@@ -62,6 +62,12 @@ struct Node {
   bool upper_inclusive = false;  // a sum's "upper" rather than "upper_exclusive"
   bool folded = false;         // a link past the first of an operation of many operands
   bool reads_element = false;  // an array's element at or below
+  // A quotient whose numerator is one term of the sum it divides by (the
+  // sum's body at one index of an array the sum runs over whole): within
+  // [0, 1] where the terms are proven not below 0.
+  bool term_over_sum = false;
+  int bound_slot = -1;         // an element's: the sum whose bare index it is read at
+  std::string index;           // an element's indices, as the IR writes them
   std::string path;
   std::string word;            // what the node computes, as a reader says it
   std::optional<std::pair<json::Number, json::Number>> place;  // line and column in the code

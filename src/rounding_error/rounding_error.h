@@ -47,7 +47,8 @@
 // terms' relative errors and γ(n-1), whatever the spread of the terms. The
 // interval enclosure of each error is met with that form, and the bound on
 // a sub-box is the Taylor form, or the forward enclosure of the result's
-// error where that lies more than 1% below it.
+// error where that lies more than 1% below it. A term over its own sum
+// (exp(x_i)/Σ exp(x_j)) lies within [0, 1] where no term is below 0.
 //
 // The bound is refused, with the reason and the operation's place, where a
 // divisor, a logarithm's or square root's operand may reach the edge of its
