@@ -31,6 +31,10 @@ def _lse(x, **_):
     return mpmath.log(mpmath.fsum(mpmath.exp(e) for e in x))
 
 
+def _softmax(x, i):
+    return mpmath.exp(x[i]) / mpmath.fsum(mpmath.exp(e) for e in x)
+
+
 UNIT = {"n_x": (1, 1000)}
 BOTH = {"n_x": (1, 1000), "n_y": (1, 1000)}
 
@@ -39,8 +43,11 @@ BOTH = {"n_x": (1, 1000), "n_y": (1, 1000)}
 CASES = [
     ("log-sum-exp", numpy("x", "np.log(np.sum(np.exp(x)))"), {"x": (-20, 20), **UNIT}, _lse),
     ("log-sum-exp at 15", numpy("x", "np.log(np.sum(np.exp(x)))"), {"x": (-15, 15), **UNIT}, _lse),
-    ("softmax", numpy("x, i", "np.exp(x[i]) / np.sum(np.exp(x))"), {"x": (-20, 20), **UNIT},
-     lambda x, i: mpmath.exp(x[i]) / mpmath.fsum(mpmath.exp(e) for e in x)),
+    ("log-sum-exp, shifted", "import numpy as np\n\n\ndef f(x):\n    m = np.max(x)\n"
+     "    return m + np.log(np.sum(np.exp(x - m)))\n", {"x": (-20, 20), **UNIT}, _lse),
+    ("softmax", numpy("x, i", "np.exp(x[i]) / np.sum(np.exp(x))"), {"x": (-20, 20), **UNIT}, _softmax),
+    ("softmax, shifted", "import numpy as np\n\n\ndef f(x, i):\n    m = np.max(x)\n"
+     "    return np.exp(x[i] - m) / np.sum(np.exp(x - m))\n", {"x": (-20, 20), **UNIT}, _softmax),
     ("mean", numpy("x", "np.mean(x)"), {"x": (-1, 1), **UNIT}, lambda x: _mean(x)),
     ("two-pass variance", numpy("x", "np.mean((x - np.mean(x)) ** 2)"), {"x": (-1, 1), **UNIT},
      lambda x: _variance(x)),
@@ -148,6 +155,9 @@ def test_a_term_over_its_own_sum_is_read_within_zero_and_one_only_where_it_is_on
     ranges = {"x": (-20, 20), "n_x": (1, 1000)}
     tight = bound_of(ctx, softmax, ranges)["parameters"]["absolute_bound"]
     assert tight < 1e-12
+    # Shifted by the largest element, which every term reads alike.
+    shifted = next(case[1] for case in CASES if case[0] == "softmax, shifted")
+    assert bound_of(ctx, shifted, ranges)["parameters"]["absolute_bound"] < 1e-12
     # Over another array's sum, or a sum of other terms, the quotient is no
     # such ratio: its value reaches e^40, and so may its error.
     for other, box in ((numpy("x, y, i", "np.exp(x[i]) / np.sum(np.exp(y))"),
@@ -156,6 +166,20 @@ def test_a_term_over_its_own_sum_is_read_within_zero_and_one_only_where_it_is_on
         error = bound_of(ctx, other, box)
         if error["status"] == "INTERVAL_BOUND":
             assert error["parameters"]["absolute_bound"] > 1e3 * tight, other
+
+
+@pytest.mark.parametrize("body, lengths, reason", [
+    ("np.max(x)", (0, 10), "the maximum at line 5, column 11 may be taken over no elements on the box"),
+    ("np.min(x)", (0, 10), "the minimum at line 5, column 11 may be taken over no elements on the box"),
+    ("np.max(x)", (1, 10), None),
+    ("np.max(np.exp(x))", (1, 10), "a maximum of values other than an array's elements"),
+])
+def test_the_largest_element_is_an_element_read_exactly_of_a_count_that_holds_one(ctx, body, lengths, reason):
+    error = bound_of(ctx, numpy("x", body), {"x": (-1, 1), "n_x": lengths})
+    if reason is None:
+        assert error["status"] == "INTERVAL_BOUND" and error["parameters"]["absolute_bound"] == 0
+    else:
+        assert error["status"] == "BOUND_UNRESOLVED" and reason in error["parameters"]["reason"]
 
 
 def test_where_the_forward_enclosure_gives_the_bound_no_shares_are_listed(ctx):

@@ -362,6 +362,12 @@ class Pass {
         settle_exact(k, out);
         return true;
       case Kind::Element:
+        // The largest or smallest element, of a count that must hold one.
+        if (node.left >= 0) {
+          if (!forward(node.left, box, out) || !forward(node.right, box, out)) return false;
+          const double end = out.value[node.right].lower + (node.upper_inclusive ? 1 : 0);
+          if (!(end - out.value[node.left].upper >= 1)) return fail(out, node, "may be taken over no elements on the box");
+        }
         out.value[k] = names_[node.slot].range;
         settle_exact(k, out);
         return true;

@@ -439,12 +439,54 @@ class Reader {
     return add(std::move(node));
   }
 
+  // The largest or smallest of an array's elements (np.max, np.min): one of
+  // them, computed exactly, anywhere within their range. Read as an
+  // element of its own, whose index no other element shares; its bounds
+  // are kept so that a count of no elements is refused.
+  int extreme_element(const json::Object& object, const std::string& path, bool maximum) {
+    const json::String* index = object.find_string(member::bound_index);
+    const json::Value* domain = object.find(member::index_domain);
+    const json::Object* bounds = domain ? domain->if_object() : nullptr;
+    const json::Value* body = object.find(member::body);
+    const json::Value* lower = bounds ? bounds->find(member::lower) : nullptr;
+    const json::Value* upper_exclusive = bounds ? bounds->find(member::upper_exclusive) : nullptr;
+    const json::Value* upper = bounds ? bounds->find(member::upper) : nullptr;
+    const std::string what = maximum ? "a maximum" : "a minimum";
+    if (!index || !body || !lower || (!upper_exclusive && !upper)) unreadable(what + " without its bounds", path);
+    const json::Object* element = body->if_object();
+    const json::String* op = element ? element->find_string(member::op) : nullptr;
+    const json::String* array = element ? element->find_string(member::name) : nullptr;
+    const json::Value* indices = element ? element->find(member::indices) : nullptr;
+    const json::Array* list = indices ? indices->if_array() : nullptr;
+    const json::Object* only = list && list->size() == 1 ? (*list)[0].if_object() : nullptr;
+    const json::String* index_op = only ? only->find_string(member::op) : nullptr;
+    const json::String* bound = only ? only->find_string(member::name) : nullptr;
+    if (!op || op->view() != ir::op::IndexedValue || !array || !index_op || index_op->view() != ir::op::BoundVariable ||
+        !bound || bound->view() != index->view()) {
+      unreadable(what + " of values other than an array's elements", path);
+    }
+    Node node = make(Kind::Element, object, path, maximum ? "maximum" : "minimum");
+    const std::string domain_path = child_path(path, member::index_domain);
+    node.left = read(*lower, child_path(domain_path, member::lower), true);
+    node.upper_inclusive = !upper_exclusive;
+    node.right = read(upper_exclusive ? *upper_exclusive : *upper,
+                      child_path(domain_path, upper_exclusive ? member::upper_exclusive : member::upper), true);
+    if (!nodes_[node.left].integer || !nodes_[node.right].integer) unreadable(what + " whose bounds are no integers", path);
+    node.slot = name_slot(array->view(), true);
+    node.exact = true;
+    node.index = node.word + " at " + path;
+    return add(std::move(node));
+  }
+
   int read(const json::Value& value, const std::string& path, bool in_domain) {
     const json::Object* object = value.if_object();
     const json::String* op = object ? object->find_string(member::op) : nullptr;
     if (!op) unreadable("a value that is no operation", path);
     const std::string_view name = op->view();
     if (name == ir::op::FiniteSum) return sum(*object, path);
+    if (name == ir::op::FiniteMaximum || name == ir::op::FiniteMinimum) {
+      return extreme_element(*object, path, name == ir::op::FiniteMaximum);
+    }
     if (name == ir::op::BoundVariable || name == ir::op::FreeVariable) {
       const json::String* variable = object->find_string(member::name);
       if (!variable) unreadable("a variable without a name", path);
@@ -561,8 +603,9 @@ class Reader {
   // n_x, the length the code's reader names for each array x its body
   // reads, its body reads elements only at its bare index, and `term` is
   // the body with every element read at one index of the same arrays, by
-  // the same operations on the same names and literals. That index picks
-  // an element of the arrays, all of which the sum runs over.
+  // the same operations on the same names, literals and largest or smallest
+  // elements. That index picks an element of the arrays, all of which the
+  // sum runs over.
   bool term_of_sum(int term, int sum) const {
     const Node& s = nodes_[sum];
     if (s.kind != Kind::Sum) return false;
@@ -592,6 +635,12 @@ class Reader {
         return false;
       }
       if (x.kind == Kind::Variable) return x.slot >= 0 && x.slot == y.slot;
+      // The largest (smallest) element over the same count is one value,
+      // whichever term reads it.
+      if (x.kind == Kind::Element && (x.left >= 0 || y.left >= 0)) {
+        return x.left >= 0 && y.left >= 0 && x.slot == y.slot && x.word == y.word &&
+               x.upper_inclusive == y.upper_inclusive && self(self, x.left, y.left) && self(self, x.right, y.right);
+      }
       if (x.kind == Kind::Element) {
         if (x.slot != y.slot || x.bound_slot >= 0 || y.bound_slot != s.slot) return false;
         if (length_name != "n_" + names_[x.slot].name) return false;

@@ -45,8 +45,8 @@ enum class Relation { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
 
 struct Node {
   Kind kind = Kind::Literal;
-  int left = -1;   // the operand; a sum's lower end
-  int right = -1;  // the second operand; a sum's upper end, exclusive
+  int left = -1;   // the operand; a sum's (a maximum's) lower end
+  int right = -1;  // the second operand; a sum's (a maximum's) upper end, exclusive
   int body = -1;   // a sum's body; a Select's Compare
   int slot = -1;   // a variable's, an array's or a sum index's slot
   interval::Function function = interval::Function::Exp;
