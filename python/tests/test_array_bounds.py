@@ -168,6 +168,24 @@ def test_a_term_over_its_own_sum_is_read_within_zero_and_one_only_where_it_is_on
             assert error["parameters"]["absolute_bound"] > 1e3 * tight, other
 
 
+def test_the_means_error_has_no_first_order_weight_in_the_squared_deviations_from_it(ctx):
+    ranges = {"x": (-1, 1), "n_x": (1, 1000)}
+
+    def inside_the_mean(body):
+        parameters = bound_of(ctx, numpy("x", body), ranges)["parameters"]
+        # The mean is the second operand of the deviation squared in the sum.
+        return parameters["absolute_bound"], [c for c in parameters["contributors"]
+                                              if c["path"].startswith("/args/1/body/args/0/args/1")]
+
+    centered, blamed = inside_the_mean("np.mean((x - np.mean(x)) ** 2)")
+    assert blamed == []
+    # Half the mean is no mean: the deviations do not sum to 0, and its
+    # error weighs to first order.
+    _, blamed = inside_the_mean("np.mean((x - np.mean(x) / 2) ** 2)")
+    assert blamed and blamed[0]["operation"] == "summation"
+    assert centered < 5e-13
+
+
 @pytest.mark.parametrize("body, lengths, reason", [
     ("np.max(x)", (0, 10), "the maximum at line 5, column 11 may be taken over no elements on the box"),
     ("np.min(x)", (0, 10), "the minimum at line 5, column 11 may be taken over no elements on the box"),

@@ -424,8 +424,22 @@ class Pass {
         out.value[k] = plus ? add(a, b) : subtract(a, b);
         da = point(1);
         db = point(plus ? 1 : -1);
+        // x_i − x̄ squared in a sum over the same elements: the first-order
+        // effect of x̄'s error e on that sum is −2e·Σ(x_i − x̄)·(the sum's
+        // weight) = 0, its whole error's as much; the square's second-order
+        // part e_d² takes the deviation's error whole. Neither weight nor
+        // higher-order part passes to x̄.
+        Interval pa = ra, pb = rb;
+        if (node.centered == node.left) {
+          da = point(0);
+          pa = point(0);
+        }
+        if (node.centered == node.right) {
+          db = point(0);
+          pb = point(0);
+        }
         if (!is_valid(out.value[k])) return fail(out, node, "may overflow on the box");
-        if (!round(k, plus ? add(ea, eb) : subtract(ea, eb), plus ? add(ra, rb) : subtract(ra, rb), point(0), out)) {
+        if (!round(k, plus ? add(ea, eb) : subtract(ea, eb), plus ? add(pa, pb) : subtract(pa, pb), point(0), out)) {
           return false;
         }
         return fold_start(k, out);

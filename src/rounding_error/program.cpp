@@ -436,7 +436,68 @@ class Reader {
     node.body = read(*body, child_path(path, member::body), false);
     scope_.pop_back();
     node.unit = kUnitRoundoff;
+    mark_centered(node);
     return add(std::move(node));
+  }
+
+  // The length L a sum runs to from 1 (upper L, or upper_exclusive L + 1),
+  // as its variable node; none for other bounds.
+  int full_length(const Node& sum) const {
+    const Node& lower = nodes_[sum.left];
+    if (lower.kind != Kind::Literal || lower.value.lower != 1 || lower.value.upper != 1) return -1;
+    int length = sum.right;
+    if (!sum.upper_inclusive) {
+      const Node& end = nodes_[sum.right];
+      if (end.kind != Kind::Add || end.folded || nodes_[end.right].kind != Kind::Literal ||
+          nodes_[end.right].value.lower != 1 || nodes_[end.right].value.upper != 1) {
+        return -1;
+      }
+      length = end.left;
+    }
+    return nodes_[length].kind == Kind::Variable && nodes_[length].slot >= 0 ? length : -1;
+  }
+
+  // Whether `mean` is (1/L)·Σ_{j=1}^{L} x_j, Σ x_j · (1/L) or Σ x_j / L for
+  // the array `array` and the length variable of slot `length`.
+  bool is_mean(int mean, int array, int length) const {
+    const Node& m = nodes_[mean];
+    const auto is_length = [&](int k) { return nodes_[k].kind == Kind::Variable && nodes_[k].slot == length; };
+    const auto is_sum = [&](int k) {
+      const Node& s = nodes_[k];
+      if (s.kind != Kind::Sum) return false;
+      const int l = full_length(s);
+      const Node& term = nodes_[s.body];
+      return l >= 0 && nodes_[l].slot == length && term.kind == Kind::Element && term.left < 0 &&
+             term.slot == array && term.bound_slot == s.slot;
+    };
+    const auto is_reciprocal = [&](int k) {
+      const Node& d = nodes_[k];
+      const Node& one = nodes_[d.left];
+      return d.kind == Kind::Divide && one.kind == Kind::Literal && one.value.lower == 1 && one.value.upper == 1 &&
+             is_length(d.right);
+    };
+    if (m.kind == Kind::Divide) return is_sum(m.left) && is_length(m.right);
+    if (m.kind != Kind::Multiply || m.folded) return false;
+    return (is_reciprocal(m.left) && is_sum(m.right)) || (is_sum(m.left) && is_reciprocal(m.right));
+  }
+
+  // A sum from 1 to L of (x_i − x̄)² (or (x̄ − x_i)²), x̄ the exact mean of
+  // the same x over the same L: the deviation's mean operand is marked.
+  void mark_centered(const Node& sum) {
+    const int length = full_length(sum);
+    const Node& square = nodes_[sum.body];
+    if (length < 0 || square.kind != Kind::IntegerPower || square.exponent != 2) return;
+    Node& deviation = nodes_[square.left];
+    if (deviation.kind != Kind::Subtract) return;
+    const auto is_term = [&](int k) {
+      return nodes_[k].kind == Kind::Element && nodes_[k].left < 0 && nodes_[k].bound_slot == sum.slot;
+    };
+    const int slot = nodes_[length].slot;
+    if (is_term(deviation.left) && is_mean(deviation.right, nodes_[deviation.left].slot, slot)) {
+      deviation.centered = deviation.right;
+    } else if (is_term(deviation.right) && is_mean(deviation.left, nodes_[deviation.right].slot, slot)) {
+      deviation.centered = deviation.left;
+    }
   }
 
   // The largest or smallest of an array's elements (np.max, np.min): one of
@@ -609,18 +670,8 @@ class Reader {
   bool term_of_sum(int term, int sum) const {
     const Node& s = nodes_[sum];
     if (s.kind != Kind::Sum) return false;
-    const Node& lower = nodes_[s.left];
-    if (lower.kind != Kind::Literal || lower.value.lower != 1 || lower.value.upper != 1) return false;
-    int length = s.right;
-    if (!s.upper_inclusive) {
-      const Node& end = nodes_[s.right];
-      if (end.kind != Kind::Add || end.folded || nodes_[end.right].kind != Kind::Literal ||
-          nodes_[end.right].value.lower != 1 || nodes_[end.right].value.upper != 1) {
-        return false;
-      }
-      length = end.left;
-    }
-    if (nodes_[length].kind != Kind::Variable || nodes_[length].slot < 0) return false;
+    const int length = full_length(s);
+    if (length < 0) return false;
     const std::string& length_name = names_[nodes_[length].slot].name;
     std::optional<std::string> index;
     bool elements = false;

@@ -66,6 +66,10 @@ struct Node {
   // sum's body at one index of an array the sum runs over whole): within
   // [0, 1] where the terms are proven not below 0.
   bool term_over_sum = false;
+  // A deviation's operand that is the exact mean of the elements the sum
+  // the deviation is squared in runs over (x_i − x̄ in Σ (x_i − x̄)²): the
+  // mean's error has no first-order effect on that sum, Σ (x_i − x̄) = 0.
+  int centered = -1;
   int bound_slot = -1;         // an element's: the sum whose bare index it is read at
   std::string index;           // an element's indices, as the IR writes them
   std::string path;
