@@ -200,10 +200,17 @@ def test_the_largest_element_is_an_element_read_exactly_of_a_count_that_holds_on
         assert error["status"] == "BOUND_UNRESOLVED" and reason in error["parameters"]["reason"]
 
 
-def test_where_the_forward_enclosure_gives_the_bound_no_shares_are_listed(ctx):
+def test_where_the_forward_enclosure_gives_the_bound_its_parts_add_up_to_it(ctx):
     parameters = bound_of(ctx, numpy("x", "np.log(np.sum(np.exp(x)))"), {"x": (-20, 20), "n_x": (1, 1000)})["parameters"]
-    assert parameters["contributors"] == [] and parameters["higher_order"] is None
     assert "forward_enclosure" in parameters
+    # Each rounding's part: the sum's additions, the log, the exp, and what
+    # no single rounding accounts for, adding up to the bound.
+    contributors = parameters["contributors"]
+    assert [c["operation"] for c in contributors] == ["summation", "log", "exp"]
+    assert all(c["line"] == 5 for c in contributors)
+    total = sum(c["bound"] for c in contributors) + parameters["higher_order"]
+    assert total == pytest.approx(parameters["absolute_bound"], rel=1e-9)
+    assert contributors[0]["share"] > 0.8
     # A scalar formula keeps its contributors, which add up with the
     # higher-order part to what was taken.
     scalar = bound_of(ctx, "def f(a, b):\n    return a * b + a\n", {"a": (1, 2), "b": (1, 2)})["parameters"]

@@ -71,8 +71,8 @@ Interval intersect(const Interval& a, const Interval& b) {
 
 class Pass {
  public:
-  Pass(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of)
-      : program_(program), names_(names), dimension_of_(dimension_of) {}
+  Pass(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of, int exact = -1)
+      : program_(program), names_(names), dimension_of_(dimension_of), exact_(exact) {}
 
   std::size_t cost() const {
     std::size_t units = 0;
@@ -182,7 +182,7 @@ class Pass {
     if (!is_valid(before)) {
       return fail(out, node, "may overflow on the box");
     }
-    out.rounding[k] = rounding_bound(node, before);
+    out.rounding[k] = k == exact_ ? 0.0 : rounding_bound(node, before);
     out.error[k] = add(own, symmetric(out.rounding[k]));
     out.remainder[k] = add(propagated, second);
     if (!is_valid(out.remainder[k]) && form && is_valid(own)) {
@@ -195,8 +195,9 @@ class Pass {
     if (form) {
       const double smallest = mignitude(before);
       const bool normal = smallest >= kSmallestNormal;
-      const double rho = normal ? std::min(node.unit, divide_up(out.rounding[k], smallest)) : node.unit;
-      const double eta = normal ? 0.0 : node.underflow;
+      double rho = normal ? std::min(node.unit, divide_up(out.rounding[k], smallest)) : node.unit;
+      double eta = normal ? 0.0 : node.underflow;
+      if (k == exact_) rho = eta = 0;
       rounded = Form{compose(form->relative, symmetric(rho)),
                      add_up(multiply_up(form->absolute, add_up(1.0, rho)), eta)};
     }
@@ -331,10 +332,11 @@ class Pass {
       case Kind::Element: form = Form{point(0), 0}; break;
       case Kind::Literal: {
         const double smallest = mignitude(node.value);
+        const double literal_error = k == exact_ ? 0.0 : node.literal_error;
         if (smallest > 0) {
-          form = Form{symmetric(divide_up(node.literal_error, smallest)), 0};
+          form = Form{symmetric(divide_up(literal_error, smallest)), 0};
         } else {
-          form = Form{point(0), node.literal_error};
+          form = Form{point(0), literal_error};
         }
         break;
       }
@@ -373,7 +375,7 @@ class Pass {
         return true;
       case Kind::Literal:
         out.value[k] = node.value;
-        out.error[k] = symmetric(node.literal_error);
+        out.error[k] = symmetric(k == exact_ ? 0.0 : node.literal_error);
         settle_exact(k, out);
         return true;
       case Kind::Sum: return forward_sum(k, box, out);
@@ -821,7 +823,7 @@ class Pass {
     const double start_magnitude = magnitude(add(out.value[node.left], out.error[node.left]));
     const double extra = add_up(multiply_up(gamma(most), start_magnitude),
                                 multiply_up(gamma_step(most), out.terms_magnitude[node.right]));
-    if (extra == 0) return true;
+    if (extra == 0 || k == exact_) return true;
     if (!std::isfinite(extra)) return fail(out, node, "may overflow on the box");
     out.error[k] = add(out.error[k], symmetric(extra));
     out.remainder[k] = add(out.remainder[k], symmetric(extra));
@@ -853,7 +855,7 @@ class Pass {
     // Any order of the most - 1 additions errs by at most
     // γ(most - 1)·Σ|computed terms|.
     const double terms_magnitude = multiply_up(most, magnitude(add(term, term_error)));
-    const double sigma = multiply_up(gamma(most - 1), terms_magnitude);
+    const double sigma = k == exact_ ? 0.0 : multiply_up(gamma(most - 1), terms_magnitude);
     out.summation[k] = sigma;
     out.count[k] = most;
     out.terms_magnitude[k] = terms_magnitude;
@@ -870,7 +872,7 @@ class Pass {
     // the exact sum times a weighted mean of the (1 + r_i)(1 + θ_i).
     std::optional<Form> form;
     if (term.lower >= 0 || term.upper <= 0) {
-      const double g = gamma(most - 1);
+      const double g = k == exact_ ? 0.0 : gamma(most - 1);
       form = Form{compose(out.relative[node.body], symmetric(g)),
                   multiply_up(multiply_up(most, out.absolute[node.body]), add_up(1.0, g))};
       if (!is_valid(form->relative) || !std::isfinite(form->absolute)) form.reset();
@@ -918,6 +920,8 @@ class Pass {
   const Program& program_;
   const std::vector<Name>& names_;
   const std::vector<int>& dimension_of_;
+  // A node taken not to round (none: -1), to tell what its rounding adds.
+  int exact_;
 };
 
 }  // namespace
@@ -932,6 +936,12 @@ Evaluation Evaluator::evaluate(const std::vector<Interval>& box) const {
 
 void Evaluator::evaluate(const std::vector<Interval>& box, Evaluation& out) const {
   Pass(program_, names_, dimension_of_).evaluate(box, out);
+}
+
+Evaluation Evaluator::evaluate_without(const std::vector<Interval>& box, int exact) const {
+  Evaluation out;
+  Pass(program_, names_, dimension_of_, exact).evaluate(box, out);
+  return out;
 }
 
 }  // namespace quorlin::rounding_error

@@ -55,6 +55,9 @@ class Evaluator {
   // The work units one evaluation spends.
   std::size_t cost() const;
   Evaluation evaluate(const std::vector<Interval>& box) const;
+  // The same with the node `exact` taken not to round (a literal exact, a
+  // sum's additions exact): what its rounding adds is the difference.
+  Evaluation evaluate_without(const std::vector<Interval>& box, int exact) const;
   // The same into `out`, whose storage is reused from one sub-box to the
   // next.
   void evaluate(const std::vector<Interval>& box, Evaluation& out) const;

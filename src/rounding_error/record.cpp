@@ -28,7 +28,12 @@ constexpr std::string_view kForwardCarried =
     "each operation's error carried forward with its value, relative to it where the value keeps one sign (the "
     "operands' relative errors composed, a sum of terms of one sign within their hull and γ(n−1) of its additions), "
     "met at every operation with the interval enclosure of the error: one rigorous enclosure of the result's error, "
-    "tighter here than the Taylor form, which shares no part of it out to single operations";
+    "tighter here than the Taylor form";
+constexpr std::string_view kForwardParts =
+    "; each contributor's bound is how much smaller the enclosure is with that operation's rounding taken away, "
+    "and \"higher_order\" what no single rounding accounts for";
+constexpr std::string_view kForwardNoParts =
+    "; the roundings taken away one at a time account for more than the enclosure, so no contributor is listed";
 constexpr std::string_view kBudgetEnded =
     "the search budget ended before the enclosures came within 5% of the largest enclosure at a single point: the "
     "bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser";
@@ -87,8 +92,13 @@ error_semantics::ErrorBound bound_given(BoundFound found, const json::Value& ran
   }
   parameters.insert_or_assign(json::String(record::kContributors), json::Value(std::move(contributors)));
   parameters.insert_or_assign(json::String(record::kHigherOrder),
-                              found.forward ? json::Value(nullptr) : json::Value(found.higher_order));
-  if (found.forward) parameters.insert_or_assign(json::String(record::kForwardEnclosure), text(kForwardCarried));
+                              found.forward && !found.forward_parts_add_up ? json::Value(nullptr)
+                                                                            : json::Value(found.higher_order));
+  if (found.forward) {
+    const std::string how =
+        std::string(kForwardCarried) + std::string(found.forward_parts_add_up ? kForwardParts : kForwardNoParts);
+    parameters.insert_or_assign(json::String(record::kForwardEnclosure), text(how));
+  }
   json::Array discharged;
   for (std::string& obligation : found.obligations) discharged.push_back(json::Value(std::move(obligation)));
   parameters.insert_or_assign(json::String(record::kDischarges), json::Value(std::move(discharged)));

@@ -63,8 +63,10 @@ struct BoundFound {
   double total = 0;
   double higher_order = 0;
   // The forward enclosure of the error gives the bound on the sub-box that
-  // sets it: no operation's share is separated from it.
+  // sets it; then the contributors are what it loses without each rounding,
+  // listed where those parts add up to no more than it.
   bool forward = false;
+  bool forward_parts_add_up = true;
   // What the bound assumes of the library functions the code calls.
   std::vector<std::string> function_assumptions;
   // How each conditional's branch taken the other way is bounded.
