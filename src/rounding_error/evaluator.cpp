@@ -61,6 +61,19 @@ Interval compose(const Interval& a, const Interval& b) { return add(add(a, b), m
 
 Interval one_plus(const Interval& r) { return add(point(1), r); }
 
+// (1 + r)(1 + [-ρ, ρ]) - 1 within r ± ρ(1 + |r|): a rounding composed with
+// an error, in two roundings up rather than an interval product.
+Interval compose_rounding(const Interval& r, double rho) {
+  return add(r, symmetric(multiply_up(rho, interval::add_up(1.0, magnitude(r)))));
+}
+
+// value·f for a factor f above 0, its ends the products of like ends.
+Interval scale(const Interval& value, const Interval& f) {
+  if (!(f.lower > 0)) return multiply(value, f);
+  return {interval::multiply_down(value.lower, value.lower >= 0 ? f.lower : f.upper),
+          multiply_up(value.upper, value.upper >= 0 ? f.upper : f.lower)};
+}
+
 // The common part of two enclosures of one set. Both hold it, so they
 // meet; should rounding ever leave them apart, the first stands.
 Interval intersect(const Interval& a, const Interval& b) {
@@ -72,7 +85,8 @@ Interval intersect(const Interval& a, const Interval& b) {
 class Pass {
  public:
   Pass(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of, int exact = -1)
-      : program_(program), names_(names), dimension_of_(dimension_of), exact_(exact) {}
+      : program_(program), names_(names), dimension_of_(dimension_of), exact_(exact),
+        forms_(std::any_of(program.nodes.begin(), program.nodes.end(), carries_forms)) {}
 
   std::size_t cost() const {
     std::size_t units = 0;
@@ -198,16 +212,17 @@ class Pass {
       double rho = normal ? std::min(node.unit, divide_up(out.rounding[k], smallest)) : node.unit;
       double eta = normal ? 0.0 : node.underflow;
       if (k == exact_) rho = eta = 0;
-      rounded = Form{compose(form->relative, symmetric(rho)),
+      rounded = Form{compose_rounding(form->relative, rho),
                      add_up(multiply_up(form->absolute, add_up(1.0, rho)), eta)};
     }
     settle(k, rounded, out);
     return true;
   }
 
-  // value·r + [-t, t]: the error a form allows over the value's enclosure.
+  // Within ±(|value|·|r| + t): the error a form allows over the value's
+  // enclosure.
   static Interval form_error(const Interval& value, const Form& form) {
-    return add(multiply(value, form.relative), symmetric(form.absolute));
+    return symmetric(add_up(multiply_up(magnitude(value), magnitude(form.relative)), form.absolute));
   }
 
   // The node's error as a purely relative one, where its value is away from
@@ -234,12 +249,18 @@ class Pass {
   //   sqrt(x)·(sqrt(1 + r) - 1) ± sqrt(t) for x ≥ 0, since sqrt is
   //   subadditive.
   std::optional<Form> pre_form(int k, const Evaluation& out) const {
+    if (!forms_) return std::nullopt;
     const Node& node = program_.nodes[k];
     const int l = node.left, r = node.right;
     const auto valid = [](Form form) -> std::optional<Form> {
       if (!is_valid(form.relative) || !std::isfinite(form.absolute)) return std::nullopt;
       return form;
     };
+    // Operands whose forms are their errors' enclosures alone give a sum,
+    // difference, product or quotient no form the enclosure does not.
+    const bool arithmetic = node.kind == Kind::Add || node.kind == Kind::Subtract || node.kind == Kind::Multiply ||
+                            node.kind == Kind::Divide;
+    if (arithmetic && !relative_or_exact(l, out) && !relative_or_exact(r, out)) return std::nullopt;
     switch (node.kind) {
       case Kind::Add:
       case Kind::Subtract: {
@@ -250,8 +271,8 @@ class Pass {
         return valid({hull(out.relative[l], out.relative[r]), add_up(out.absolute[l], out.absolute[r])});
       }
       case Kind::Multiply: {
-        const double a = magnitude(multiply(out.value[l], one_plus(out.relative[l])));
-        const double b = magnitude(multiply(out.value[r], one_plus(out.relative[r])));
+        const double a = multiply_up(magnitude(out.value[l]), magnitude(one_plus(out.relative[l])));
+        const double b = multiply_up(magnitude(out.value[r]), magnitude(one_plus(out.relative[r])));
         const double t = add_up(add_up(multiply_up(a, out.absolute[r]), multiply_up(b, out.absolute[l])),
                                 multiply_up(out.absolute[l], out.absolute[r]));
         return valid({compose(out.relative[l], out.relative[r]), t});
@@ -306,6 +327,23 @@ class Pass {
     }
   }
 
+  // Errors are carried relative to their values in code that sums over an
+  // array, divides, or calls a function or a power of no positive integer
+  // exponent: where a divisor or an operand may seem to leave its domain,
+  // or terms tie to their sum. A polynomial's Taylor form, which weighs
+  // each rounding exactly to first order, needs none of it.
+  static bool carries_forms(const Node& node) {
+    switch (node.kind) {
+      case Kind::Sum:
+      case Kind::Divide:
+      case Kind::Function:
+      case Kind::RealPower:
+      case Kind::Power: return true;
+      case Kind::IntegerPower: return node.exponent < 0;
+      default: return false;
+    }
+  }
+
   // Sets the node's form (none known: its whole error as the absolute
   // part), meets its error with what the form allows, and encloses its
   // computed value.
@@ -315,11 +353,21 @@ class Pass {
       out.absolute[k] = form->absolute;
       out.error[k] = intersect(out.error[k], form_error(out.value[k], *form));
     } else {
+      // The whole error as the absolute part allows no more than the
+      // error's own enclosure.
       out.relative[k] = point(0);
       out.absolute[k] = magnitude(out.error[k]);
+      out.computed[k] = add(out.value[k], out.error[k]);
+      return;
     }
     out.computed[k] = intersect(add(out.value[k], out.error[k]),
-                                add(multiply(out.value[k], one_plus(out.relative[k])), symmetric(out.absolute[k])));
+                                add(scale(out.value[k], one_plus(out.relative[k])), symmetric(out.absolute[k])));
+  }
+
+  // Whether the node's form says more than its error's enclosure: an
+  // error held relative to the value, or none at all.
+  static bool relative_or_exact(int j, const Evaluation& out) {
+    return !zero(out.relative[j]) || out.absolute[j] == 0;
   }
 
   // The form of a node that does not round: an input's (exact), a
@@ -327,6 +375,7 @@ class Pass {
   void settle_exact(int k, Evaluation& out) const {
     const Node& node = program_.nodes[k];
     std::optional<Form> form;
+    if (!forms_) return settle(k, form, out);
     switch (node.kind) {
       case Kind::Variable:
       case Kind::Element: form = Form{point(0), 0}; break;
@@ -922,6 +971,8 @@ class Pass {
   const std::vector<int>& dimension_of_;
   // A node taken not to round (none: -1), to tell what its rounding adds.
   int exact_;
+  // Whether errors are carried relative to their values (carries_forms).
+  bool forms_;
 };
 
 }  // namespace
