@@ -45,6 +45,9 @@ CASES = [
     ("log-sum-exp at 15", numpy("x", "np.log(np.sum(np.exp(x)))"), {"x": (-15, 15), **UNIT}, _lse),
     ("log-sum-exp, shifted", "import numpy as np\n\n\ndef f(x):\n    m = np.max(x)\n"
      "    return m + np.log(np.sum(np.exp(x - m)))\n", {"x": (-20, 20), **UNIT}, _lse),
+    # A loop adds left to right, which the bound, for any order, covers.
+    ("log-sum-exp, a loop", "import math\n\n\ndef f(x):\n    s = 0.0\n    for v in x:\n        s += math.exp(v)\n"
+     "    return math.log(s)\n", {"x": (-20, 20), **UNIT}, _lse),
     ("softmax", numpy("x, i", "np.exp(x[i]) / np.sum(np.exp(x))"), {"x": (-20, 20), **UNIT}, _softmax),
     ("softmax, shifted", "import numpy as np\n\n\ndef f(x, i):\n    m = np.max(x)\n"
      "    return np.exp(x[i] - m) / np.sum(np.exp(x - m))\n", {"x": (-20, 20), **UNIT}, _softmax),

@@ -415,7 +415,14 @@ class Reader {
     return library_function(std::move(node), *row, library);
   }
 
-  int sum(const json::Object& object, const std::string& path) {
+  // A sum's or an extremum's bound index and body, its bounds read into
+  // the node (its lower end, its upper end and whether that is inclusive),
+  // integers; else the reading is refused naming `what`.
+  struct Reduction {
+    std::string index;
+    const json::Value* body = nullptr;
+  };
+  Reduction reduction(const json::Object& object, const std::string& path, Node& node, const std::string& what) {
     const json::String* index = object.find_string(member::bound_index);
     const json::Value* domain = object.find(member::index_domain);
     const json::Object* bounds = domain ? domain->if_object() : nullptr;
@@ -423,17 +430,22 @@ class Reader {
     const json::Value* lower = bounds ? bounds->find(member::lower) : nullptr;
     const json::Value* upper_exclusive = bounds ? bounds->find(member::upper_exclusive) : nullptr;
     const json::Value* upper = bounds ? bounds->find(member::upper) : nullptr;
-    if (!index || !body || !lower || (!upper_exclusive && !upper)) unreadable("a sum without its bounds", path);
-    Node node = make(Kind::Sum, object, path, "summation");
+    if (!index || !body || !lower || (!upper_exclusive && !upper)) unreadable(what + " without its bounds", path);
     const std::string domain_path = child_path(path, member::index_domain);
     node.left = read(*lower, child_path(domain_path, member::lower), true);
     node.upper_inclusive = !upper_exclusive;
     node.right = read(upper_exclusive ? *upper_exclusive : *upper,
                       child_path(domain_path, upper_exclusive ? member::upper_exclusive : member::upper), true);
-    if (!nodes_[node.left].integer || !nodes_[node.right].integer) unreadable("a sum whose bounds are no integers", path);
+    if (!nodes_[node.left].integer || !nodes_[node.right].integer) unreadable(what + " whose bounds are no integers", path);
+    return {std::string(index->view()), body};
+  }
+
+  int sum(const json::Object& object, const std::string& path) {
+    Node node = make(Kind::Sum, object, path, "summation");
+    const Reduction summed = reduction(object, path, node, "a sum");
     node.slot = index_slots_++;
-    scope_.emplace_back(std::string(index->view()), node.slot);
-    node.body = read(*body, child_path(path, member::body), false);
+    scope_.emplace_back(summed.index, node.slot);
+    node.body = read(*summed.body, child_path(path, member::body), false);
     scope_.pop_back();
     node.unit = kUnitRoundoff;
     mark_centered(node);
@@ -505,16 +517,10 @@ class Reader {
   // element of its own, whose index no other element shares; its bounds
   // are kept so that a count of no elements is refused.
   int extreme_element(const json::Object& object, const std::string& path, bool maximum) {
-    const json::String* index = object.find_string(member::bound_index);
-    const json::Value* domain = object.find(member::index_domain);
-    const json::Object* bounds = domain ? domain->if_object() : nullptr;
-    const json::Value* body = object.find(member::body);
-    const json::Value* lower = bounds ? bounds->find(member::lower) : nullptr;
-    const json::Value* upper_exclusive = bounds ? bounds->find(member::upper_exclusive) : nullptr;
-    const json::Value* upper = bounds ? bounds->find(member::upper) : nullptr;
     const std::string what = maximum ? "a maximum" : "a minimum";
-    if (!index || !body || !lower || (!upper_exclusive && !upper)) unreadable(what + " without its bounds", path);
-    const json::Object* element = body->if_object();
+    Node node = make(Kind::Element, object, path, maximum ? "maximum" : "minimum");
+    const Reduction taken = reduction(object, path, node, what);
+    const json::Object* element = taken.body->if_object();
     const json::String* op = element ? element->find_string(member::op) : nullptr;
     const json::String* array = element ? element->find_string(member::name) : nullptr;
     const json::Value* indices = element ? element->find(member::indices) : nullptr;
@@ -523,16 +529,9 @@ class Reader {
     const json::String* index_op = only ? only->find_string(member::op) : nullptr;
     const json::String* bound = only ? only->find_string(member::name) : nullptr;
     if (!op || op->view() != ir::op::IndexedValue || !array || !index_op || index_op->view() != ir::op::BoundVariable ||
-        !bound || bound->view() != index->view()) {
+        !bound || bound->view() != taken.index) {
       unreadable(what + " of values other than an array's elements", path);
     }
-    Node node = make(Kind::Element, object, path, maximum ? "maximum" : "minimum");
-    const std::string domain_path = child_path(path, member::index_domain);
-    node.left = read(*lower, child_path(domain_path, member::lower), true);
-    node.upper_inclusive = !upper_exclusive;
-    node.right = read(upper_exclusive ? *upper_exclusive : *upper,
-                      child_path(domain_path, upper_exclusive ? member::upper_exclusive : member::upper), true);
-    if (!nodes_[node.left].integer || !nodes_[node.right].integer) unreadable(what + " whose bounds are no integers", path);
     node.slot = name_slot(array->view(), true);
     node.exact = true;
     node.index = node.word + " at " + path;
