@@ -61,6 +61,10 @@ CASES = [
      lambda x, y: mpmath.fsum(a * b for a, b in zip(x, y))),
     ("norm", numpy("x", "np.sqrt(np.sum(x ** 2))"), {"x": (0.5, 1), **UNIT},
      lambda x: mpmath.sqrt(mpmath.fsum(e * e for e in x))),
+    # The sum of squares may be 0 at [-1, 1]: its square root is bounded
+    # where each square is one multiplication, never below 0.
+    ("norm at 0", numpy("x", "np.sqrt(np.dot(x, x))"), {"x": (-1, 1), **UNIT},
+     lambda x: mpmath.sqrt(mpmath.fsum(e * e for e in x))),
     ("cosine similarity", numpy("x, y", "np.dot(x, y) / (np.sqrt(np.sum(x ** 2)) * np.sqrt(np.sum(y ** 2)))"),
      {"x": (0.5, 1), "y": (0.5, 1), **UNIT},
      lambda x, y: mpmath.fsum(a * b for a, b in zip(x, y)) /

@@ -352,16 +352,34 @@ class Pass {
       out.relative[k] = form->relative;
       out.absolute[k] = form->absolute;
       out.error[k] = intersect(out.error[k], form_error(out.value[k], *form));
+      out.computed[k] = intersect(add(out.value[k], out.error[k]),
+                                  add(scale(out.value[k], one_plus(out.relative[k])), symmetric(out.absolute[k])));
     } else {
       // The whole error as the absolute part allows no more than the
       // error's own enclosure.
       out.relative[k] = point(0);
       out.absolute[k] = magnitude(out.error[k]);
       out.computed[k] = add(out.value[k], out.error[k]);
-      return;
     }
-    out.computed[k] = intersect(add(out.value[k], out.error[k]),
-                                add(scale(out.value[k], one_plus(out.relative[k])), symmetric(out.absolute[k])));
+    if (computes_nonnegative(k, out)) out.computed[k].lower = std::max(out.computed[k].lower, 0.0);
+  }
+
+  // Whether the node's computed value is never below 0, whatever its
+  // error: rounding to nearest, correctly rounded, keeps a value not below
+  // 0 not below 0, so a square, a sum, product or quotient of values never
+  // below 0, a square root and an absolute value are none.
+  bool computes_nonnegative(int k, const Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    const auto nonnegative = [&](int j) { return out.computed[j].lower >= 0; };
+    switch (node.kind) {
+      case Kind::Multiply: return node.squares || (nonnegative(node.left) && nonnegative(node.right));
+      case Kind::Add:
+      case Kind::Divide: return nonnegative(node.left) && nonnegative(node.right);
+      case Kind::Sum: return nonnegative(node.body);
+      case Kind::Abs: return true;
+      case Kind::Function: return node.function == Function::Sqrt;
+      default: return false;
+    }
   }
 
   // Whether the node's form says more than its error's enclosure: an
@@ -496,11 +514,12 @@ class Pass {
         return fold_start(k, out);
       }
       case Kind::Multiply: {
-        out.value[k] = multiply(a, b);
+        // A value times itself: its square, its error's square.
+        out.value[k] = node.squares ? square(a) : multiply(a, b);
         da = b;
         db = a;
         if (!is_valid(out.value[k])) return fail(out, node, "may overflow on the box");
-        const Interval second = multiply(ea, eb);
+        const Interval second = node.squares ? square(ea) : multiply(ea, eb);
         const Interval pre = add(add(multiply(b, ea), multiply(a, eb)), second);
         return round(k, pre, add(multiply(b, ra), multiply(a, rb)), second, out);
       }
@@ -878,6 +897,7 @@ class Pass {
     out.remainder[k] = add(out.remainder[k], symmetric(extra));
     out.absolute[k] = add_up(out.absolute[k], extra);
     out.computed[k] = add(out.computed[k], symmetric(extra));
+    if (computes_nonnegative(k, out)) out.computed[k].lower = std::max(out.computed[k].lower, 0.0);
     return true;
   }
 

@@ -219,6 +219,13 @@ class Reader {
     Node node = make(kind, object, path, std::string(binary_word(kind)));
     node.left = left;
     node.right = right;
+    // The same element twice: read at the same index, free or one sum's.
+    const Node& a = nodes_[left];
+    const Node& b = nodes_[right];
+    const bool same_element = a.kind == Kind::Element && b.kind == Kind::Element && a.left < 0 && b.left < 0 &&
+                              a.slot == b.slot && !a.index.empty() && a.index == b.index &&
+                              a.bound_slot == b.bound_slot;
+    node.squares = kind == Kind::Multiply && (left == right || same_element);
     // A sum or difference among the subnormals is exact.
     const bool additive = kind == Kind::Add || kind == Kind::Subtract;
     const Rounding rounding = RoundingModel::arithmetic(additive);

@@ -70,6 +70,8 @@ struct Node {
   // the deviation is squared in runs over (x_i − x̄ in Σ (x_i − x̄)²): the
   // mean's error has no first-order effect on that sum, Σ (x_i − x̄) = 0.
   int centered = -1;
+  // A product of a value by itself (x·x, x[i]·x[i]): its value a square.
+  bool squares = false;
   int bound_slot = -1;         // an element's: the sum whose bare index it is read at
   std::string index;           // an element's indices, as the IR writes them
   std::string path;
