@@ -193,6 +193,16 @@ def test_the_means_error_has_no_first_order_weight_in_the_squared_deviations_fro
     assert centered < 5e-13
 
 
+def test_an_inner_product_over_the_norms_of_its_own_arrays_is_read_within_minus_one_and_one(ctx):
+    ranges = {"x": (0.5, 1), "y": (0.5, 1), "n_x": (1, 1000)}
+    cosine = next(case[1] for case in CASES if case[0] == "cosine similarity")
+    tight = bound_of(ctx, cosine, ranges)["parameters"]["absolute_bound"]
+    assert tight < 3e-13
+    # Over the norm of x twice the quotient may reach 4.
+    other = numpy("x, y", "np.dot(x, y) / (np.sqrt(np.sum(x ** 2)) * np.sqrt(np.sum(x ** 2)))")
+    assert bound_of(ctx, other, ranges)["parameters"]["absolute_bound"] > 2 * tight
+
+
 @pytest.mark.parametrize("body, lengths, reason", [
     ("np.max(x)", (0, 10), "the maximum at line 5, column 11 may be taken over no elements on the box"),
     ("np.min(x)", (0, 10), "the minimum at line 5, column 11 may be taken over no elements on the box"),

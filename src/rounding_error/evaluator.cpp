@@ -531,6 +531,8 @@ class Pass {
         if (node.term_over_sum && out.value[program_.nodes[node.right].body].lower >= 0) {
           q = intersect(q, Interval{0, 1});
         }
+        // |Σ a_i·b_i| ≤ sqrt(Σ a_i²)·sqrt(Σ b_i²).
+        if (node.cauchy_schwarz) q = intersect(q, Interval{-1, 1});
         out.value[k] = q;
         if (!is_valid(q)) return fail(out, node, "may overflow on the box");
         da = divide(point(1), b);

@@ -500,6 +500,47 @@ class Reader {
     return (is_reciprocal(m.left) && is_sum(m.right)) || (is_sum(m.left) && is_reciprocal(m.right));
   }
 
+  // The array an element read at the sum's bare index reads (its slot), or
+  // -1.
+  int element_at(int k, const Node& sum) const {
+    const Node& e = nodes_[k];
+    return e.kind == Kind::Element && e.left < 0 && e.bound_slot == sum.slot ? e.slot : -1;
+  }
+
+  // Whether `sum` runs from 1 to the length variable of slot `length`.
+  bool runs_to(int sum, int length) const {
+    if (nodes_[sum].kind != Kind::Sum) return false;
+    const int l = full_length(nodes_[sum]);
+    return l >= 0 && nodes_[l].slot == length;
+  }
+
+  // Whether `numerator` over `divisor` is Σ a_i·b_i over sqrt(Σ a_i²)·
+  // sqrt(Σ b_i²) (in either order), each sum from 1 to one length, each
+  // square a_i ** 2 or a_i * a_i.
+  bool inner_product_over_norms(int numerator, int divisor) const {
+    const Node& dot = nodes_[numerator];
+    const Node& product = nodes_[divisor];
+    if (dot.kind != Kind::Sum || product.kind != Kind::Multiply || product.folded) return false;
+    const int length = full_length(dot);
+    const Node& body = nodes_[dot.body];
+    if (length < 0 || body.kind != Kind::Multiply || body.folded) return false;
+    const int a = element_at(body.left, dot), b = element_at(body.right, dot);
+    if (a < 0 || b < 0) return false;
+    // The array whose norm the factor is, or -1.
+    const auto norm_of = [&](int k) {
+      const Node& root = nodes_[k];
+      if (root.kind != Kind::Function || root.function != Function::Sqrt) return -1;
+      const int sum = root.left;
+      if (!runs_to(sum, nodes_[length].slot)) return -1;
+      const Node& square = nodes_[nodes_[sum].body];
+      if (square.kind == Kind::IntegerPower && square.exponent == 2) return element_at(square.left, nodes_[sum]);
+      if (square.kind == Kind::Multiply && square.squares) return element_at(square.left, nodes_[sum]);
+      return -1;
+    };
+    const int first = norm_of(product.left), second = norm_of(product.right);
+    return first >= 0 && second >= 0 && ((first == a && second == b) || (first == b && second == a));
+  }
+
   // A sum from 1 to L of (x_i − x̄)² (or (x̄ − x_i)²), x̄ the exact mean of
   // the same x over the same L: the deviation's mean operand is marked.
   void mark_centered(const Node& sum) {
@@ -624,7 +665,10 @@ class Reader {
         const int left = operand(0);
         const int quotient = binary(*operation == Operation::Subtract ? Kind::Subtract : Kind::Divide, left,
                                     operand(1), *object, path);
-        if (*operation == Operation::Divide) nodes_[quotient].term_over_sum = term_of_sum(left, nodes_[quotient].right);
+        if (*operation == Operation::Divide) {
+          nodes_[quotient].term_over_sum = term_of_sum(left, nodes_[quotient].right);
+          nodes_[quotient].cauchy_schwarz = inner_product_over_norms(left, nodes_[quotient].right);
+        }
         return quotient;
       }
       case Operation::Negate: {

@@ -72,6 +72,9 @@ struct Node {
   int centered = -1;
   // A product of a value by itself (x·x, x[i]·x[i]): its value a square.
   bool squares = false;
+  // A quotient Σ a_i·b_i / (sqrt(Σ a_i²)·sqrt(Σ b_i²)) over one count:
+  // within [-1, 1] by the Cauchy–Schwarz inequality.
+  bool cauchy_schwarz = false;
   int bound_slot = -1;         // an element's: the sum whose bare index it is read at
   std::string index;           // an element's indices, as the IR writes them
   std::string path;
