@@ -34,6 +34,8 @@ constexpr std::string_view kForwardParts =
     "and \"higher_order\" what no single rounding accounts for";
 constexpr std::string_view kForwardNoParts =
     "; the roundings taken away one at a time account for more than the enclosure, so no contributor is listed";
+constexpr std::string_view kForwardPartsPastBudget =
+    "; taking each rounding away would cost more than the search's work, so no contributor is listed";
 constexpr std::string_view kBudgetEnded =
     "the search budget ended before the enclosures came within 5% of the largest enclosure at a single point: the "
     "bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser";
@@ -95,8 +97,10 @@ error_semantics::ErrorBound bound_given(BoundFound found, const json::Value& ran
                               found.forward && !found.forward_parts_add_up ? json::Value(nullptr)
                                                                             : json::Value(found.higher_order));
   if (found.forward) {
-    const std::string how =
-        std::string(kForwardCarried) + std::string(found.forward_parts_add_up ? kForwardParts : kForwardNoParts);
+    const std::string_view parts = found.forward_parts_add_up
+                                       ? kForwardParts
+                                       : (found.forward_parts_in_budget ? kForwardNoParts : kForwardPartsPastBudget);
+    const std::string how = std::string(kForwardCarried) + std::string(parts);
     parameters.insert_or_assign(json::String(record::kForwardEnclosure), text(how));
   }
   json::Array discharged;

@@ -67,6 +67,8 @@ struct BoundFound {
   // listed where those parts add up to no more than it.
   bool forward = false;
   bool forward_parts_add_up = true;
+  // Whether taking each rounding away fit the work one search may spend.
+  bool forward_parts_in_budget = true;
   // What the bound assumes of the library functions the code calls.
   std::vector<std::string> function_assumptions;
   // How each conditional's branch taken the other way is bounded.

@@ -208,11 +208,17 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   found.higher_order = magnitude(worst.remainder[program->root]);
   if (found.forward) {
     ranked.clear();
-    double parts = 0;
+    std::vector<int> rounding;
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       const bool rounds = worst.rounding[k] > 0 || worst.summation[k] > 0 ||
                           (nodes[k].kind == Kind::Literal && nodes[k].literal_error > 0);
-      if (!worst.evaluated[k] || !rounds) continue;
+      if (worst.evaluated[k] && rounds) rounding.push_back(static_cast<int>(k));
+    }
+    // One evaluation a rounding, within the work one search may spend.
+    found.forward_parts_in_budget = rounding.size() <= kWorkUnits / std::max<std::size_t>(1, evaluator.cost());
+    if (!found.forward_parts_in_budget) rounding.clear();
+    double parts = 0;
+    for (const int k : rounding) {
       const Evaluation without = evaluator.evaluate_without(last->boxes[argmax].box, static_cast<int>(k));
       const double part = without.failure ? worst.forward : worst.forward - without.forward;
       if (part > 0) {
@@ -223,7 +229,7 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     // The parts are differences of doubles: within a part in 2^40 of the
     // enclosure they add up to it.
-    found.forward_parts_add_up = parts <= worst.forward * (1 + 0x1p-40);
+    found.forward_parts_add_up = found.forward_parts_in_budget && parts <= worst.forward * (1 + 0x1p-40);
     if (!found.forward_parts_add_up) ranked.clear();
     found.higher_order = found.forward_parts_add_up ? std::max(0.0, worst.forward - parts) : 0;
   }
