@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "interval/elementary.h"
 #include "json/text.h"
@@ -36,6 +37,12 @@ using namespace quorlin;
 using namespace quorlin::testing::rounding_reference;
 using namespace quorlin::testing::classic_benchmarks;
 
+std::string request(const std::string& ir, const std::string& ranges) {
+  return R"({"kernel":"C","operation":"BUILD_ERROR_ANALYSIS","output":"u","theory_ir":)" + ir +
+         R"(,"implementation_ir":)" + ir +
+         R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true},"ranges":)" + ranges + "}";
+}
+
 std::string request(const Formula& formula) {
   std::string ranges = "{";
   for (const Variable& v : formula.box) {
@@ -44,9 +51,26 @@ std::string request(const Formula& formula) {
               json::to_compact(json::Value(v.upper)) + "]";
   }
   ranges += "}";
-  return R"({"kernel":"C","operation":"BUILD_ERROR_ANALYSIS","output":"u","theory_ir":)" + formula.ir +
-         R"(,"implementation_ir":)" + formula.ir +
-         R"(,"comparison_relation":"EXACT_EQUAL","comparison":{"match":true},"ranges":)" + ranges + "}";
+  return request(formula.ir, ranges);
+}
+
+// What one bound's record says: the bound, and of its search the sub-boxes,
+// whether it converged and the largest enclosure at a point.
+struct Answer {
+  double bound = 0;
+  double boxes = 0;
+  double at_a_point = 0;
+  bool complete = false;
+};
+
+Answer bound_once(const json::Value& parsed) {
+  interval::MpfrCallScope scope;
+  const json::Value response = kernel::execute_kernel(parsed);
+  const json::Value* parameters = response.get("result")->get("floating_point_error")->get("parameters");
+  const json::Value* search = parameters->get("search");
+  return {parameters->get("absolute_bound")->as_number().to_double(),
+          search->get("boxes")->as_number().to_double(),
+          search->get("largest_at_a_point")->as_number().to_double(), search->get("complete")->as_bool()};
 }
 
 // The largest error seen at the box's corners and 20,000 random points,
@@ -158,23 +182,64 @@ double gappa_bound(const Formula& formula) {
 void BM_RoundingErrorBound(benchmark::State& state) {
   const Formula formula = formulas()[static_cast<std::size_t>(state.range(0))];
   const json::Value parsed = json::parse(request(formula));
-  double bound = 0;
+  Answer answer;
   for (auto _ : state) {
-    interval::MpfrCallScope scope;
-    const json::Value response = kernel::execute_kernel(parsed);
-    bound = response.get("result")->get("floating_point_error")->get("parameters")->get("absolute_bound")
-                ->as_number().to_double();
-    benchmark::DoNotOptimize(bound);
+    answer = bound_once(parsed);
+    benchmark::DoNotOptimize(answer);
   }
   const double seen = largest_error_seen(formula);
   const double gappa = gappa_bound(formula);
   state.SetLabel(formula.name);
-  state.counters["bound"] = bound;
+  state.counters["bound"] = answer.bound;
   state.counters["largest_seen"] = seen;
-  state.counters["ratio"] = seen > 0 ? bound / seen : 0;
+  state.counters["ratio"] = seen > 0 ? answer.bound / seen : 0;
   state.counters["gappa"] = gappa;
-  state.counters["to_gappa"] = gappa > 0 ? bound / gappa : 0;
+  state.counters["to_gappa"] = gappa > 0 ? answer.bound / gappa : 0;
+  state.counters["boxes"] = answer.boxes;
+  state.counters["complete"] = answer.complete ? 1 : 0;
+  state.counters["point_ratio"] = seen > 0 ? answer.at_a_point / seen : 0;
 }
 BENCHMARK(BM_RoundingErrorBound)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Code whose search the work budget ends, one kind of operation each, so
+// that the budget's cost in time shows for each: a polynomial of about 400
+// operations in three variables, a sum of 80 sines and exponentials, 40
+// powers x^y of a computed exponent, and compound interest P·(1 + r/12)^360.
+std::vector<std::pair<std::string, std::string>> budget_cases() {
+  const std::string x = var("x1"), y = var("x2"), z = var("x3");
+  std::vector<std::string> terms;
+  for (int k = 0; k < 100; ++k) {
+    const std::string c = constant(std::to_string(k % 7 + 1));
+    terms.push_back(mul(mul(mul(c, k % 2 ? x : y), k % 3 ? y : z), k % 5 ? z : x));
+  }
+  std::vector<std::string> functions;
+  for (int k = 0; k < 40; ++k) {
+    functions.push_back(call("sin", mul(constant(std::to_string(k + 1)), x)));
+    functions.push_back(call("exp", mul(constant("0.5"), add(y, constant(std::to_string(k))))));
+  }
+  std::vector<std::string> powers;
+  for (int k = 0; k < 40; ++k) powers.push_back(node("Power", add(x, constant(std::to_string(k + 1))), y));
+  const std::string interest =
+      mul(var("P"), node("Power", add(constant("1"), dvd(var("r"), constant("12"))), constant("360")));
+  const std::string cube = R"({"x1":[-2,2],"x2":[-2,2],"x3":[-2,2]})";
+  return {{many("Add", terms), cube},
+          {many("Add", functions), R"({"x1":[-3,3],"x2":[-1,1]})"},
+          {many("Add", powers), R"({"x1":[0.5,2],"x2":[-2,2]})"},
+          {interest, R"({"P":[1,1e6],"r":[0.001,0.2]})"}};
+}
+
+void BM_RoundingErrorBudget(benchmark::State& state) {
+  const auto [ir, ranges] = budget_cases()[static_cast<std::size_t>(state.range(0))];
+  const json::Value parsed = json::parse(request(ir, ranges));
+  Answer answer;
+  for (auto _ : state) {
+    answer = bound_once(parsed);
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["bound"] = answer.bound;
+  state.counters["boxes"] = answer.boxes;
+  state.counters["complete"] = answer.complete ? 1 : 0;
+}
+BENCHMARK(BM_RoundingErrorBudget)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -498,6 +498,14 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  *                        "f taken arbitrary: " and how that search ended is
  *                        added. An equality, a proof or a DIVERGED result is
  *                        unchanged.
+ *   "binomial_coefficients" true or false: every n!/(k!·(n-k)!) of both
+ *                        sides is the binomial coefficient (math.comb,
+ *                        \binom), 0 where k > n ≥ 0; applied after
+ *                        "arbitrary_functions", the witness search runs
+ *                        again on a result qz_verify_pair left UNRESOLVED
+ *                        whose sides each hold one, looking where they are
+ *                        0; a point where the sides differ makes it DIVERGED
+ *                        with the assumption "BINOMIAL_COEFFICIENT: ...".
  * Nothing the result holds is removed but the diagnostics of a verdict the
  * arbitrary functions raise, and its status is only ever lowered except
  * there, from UNRESOLVED to DIVERGED with a witness;

@@ -295,9 +295,10 @@ TEST_F(CallerParts, FloatingPointPartsMakeTheErrorTheRoundingBoundOfTheImplement
   ASSERT_TRUE(bounded) << testing::last_error(context_.get());
   const json::Value error = json::parse(take(qz_result_error_json(bounded.get())));
   EXPECT_EQ(error.get("status")->as_string().view(), "INTERVAL_BOUND");
-  // One subtraction of values at most 2 apart: at most 2 · 2^-53.
+  // One subtraction of values at most 2 apart, which reaches 2 only at 2
+  // itself, a double: at most half an ulp of [1, 2), 2^-53.
   const double bound = error.get("parameters")->get("absolute_bound")->as_number().to_double();
-  EXPECT_EQ(bound, 0x1p-52);
+  EXPECT_EQ(bound, 0x1p-53);
   EXPECT_EQ(error.get("expression")->get("value")->as_number().to_double(), bound);
   EXPECT_NE(take(qz_result_to_tex(bounded.get())).find("\"absolute_bound\""), std::string::npos);
   EXPECT_TRUE(testing::Function(qz_result_error_function(bounded.get())));
@@ -314,7 +315,7 @@ TEST_F(CallerParts, FloatingPointPartsMakeTheErrorTheRoundingBoundOfTheImplement
   ASSERT_TRUE(with_places) << testing::last_error(context_.get());
   const json::Value top = *json::parse(take(qz_result_error_json(with_places.get())))
                                .get("parameters")->get("contributors")->as_array().begin();
-  EXPECT_EQ(json::to_compact(top), R"({"bound":2.220446049250313e-16,"column":11,"line":2,)"
+  EXPECT_EQ(json::to_compact(top), R"({"bound":1.1102230246251565e-16,"column":11,"line":2,)"
                                    R"("operation":"subtraction","path":"/","share":1.0})");
 
   testing::Result diverged = verify("a + b");

@@ -67,6 +67,15 @@ using Result = std::unique_ptr<QZ_Result, HandleFree>;
 using SemanticObject = std::unique_ptr<QZ_SemanticObject, HandleFree>;
 using Function = std::unique_ptr<QZ_Function, HandleFree>;
 
+// qz_verify_pair on two sides read as read_side reads them; null where a
+// side is not read.
+inline Result verify_sides(QZ_Context* context, const std::string& theory, const std::string& implementation) {
+  Formula left(read_side(context, theory));
+  Formula right(read_side(context, implementation));
+  if (!left || !right) return nullptr;
+  return Result(qz_verify_pair(context, left.get(), right.get()));
+}
+
 // Runs work on a thread whose stack is 1 MiB, far below the usual 8 MiB, to
 // show that walks over the deepest values the library holds stay within it.
 inline void run_on_small_stack(std::function<void()> work) {

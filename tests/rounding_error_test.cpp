@@ -247,7 +247,83 @@ std::vector<Row> rows() {
       {"the stable sigmoid", stable_sigmoid(), {{"x", -20.0, 20.0, "", false}}, 50},
       {"P·(1 + r/n)^(n·t)", compound_interest(), {{"P", 1.0, 1e6, "", false}, {"r", 0.001, 0.2, "", false},
        {"n", 1.0, 12.0, "", false}, {"t", 1.0, 30.0, "", false}}, 50},
+      // Roundings proven exact or alike: halving values that reach the
+      // subnormals, a difference that cancels only in part, a product whose
+      // largest magnitude is a power of 2, and a value computed in a
+      // numerator and again in its denominator, whose weights cancel.
+      {"x·0.5 into the subnormals", node("Multiply", kX, constant("0.5")), {{"x", 0.0, 0x1p-1020, "", false}}, 10},
+      {"(x - y)·3 beside x·3 - y·3", node("Subtract", node("Multiply", node("Subtract", kX, kY), constant("3")),
+                                           node("Subtract", node("Multiply", kX, constant("3")),
+                                                node("Multiply", kY, constant("3")))),
+       {{"x", 0.75, 3.0, "", false}, {"y", 1.0, 2.0, "", false}}, 10},
+      {"(1 - x)·(1 - x)·(1 - x) near x = 0", node("Multiply", node("Multiply", node("Subtract", constant("1"), kX),
+                                                                        node("Subtract", constant("1"), kX)),
+                                                   node("Subtract", constant("1"), kX)),
+       {{"x", 0.0, 0x1p-20, "", false}}, 10},
+      {"x·y/(x·y + 1)", node("Divide", xy(), node("Add", xy(), constant("1"))),
+       {{"x", 1.0, 2.0, "", false}, {"y", 1.0, 2.0, "", false}}, 10},
+      // Where the arguments hold on part of the box only: differences within
+      // a factor of 2 on part of it, sums of exact differences that cross 8,
+      // halves of products that reach the subnormals.
+      {"x - y, within a factor of 2 on part of the box", node("Subtract", kX, kY),
+       {{"x", 1.0, 8.0, "", false}, {"y", 1.0, 2.0, "", false}}, 10},
+      {"(x - y) + x·y crossing 8", node("Add", node("Subtract", kX, kY), node("Add", kX, kY)),
+       {{"x", 3.0, 6.36, "", false}, {"y", 3.0, 6.36, "", false}}, 10},
+      {"(x·y)·0.5 into the subnormals", node("Multiply", xy(), constant("0.5")),
+       {{"x", 0.0, 1e-154, "", false}, {"y", 0.0, 1e-154, "", false}}, 10},
+      // (x·4)·y is twice (x·2)·y above the subnormals only: there each
+      // rounds on its own.
+      {"(x·4)·y - 2·((x·2)·y) among the subnormals",
+       node("Subtract", node("Multiply", node("Multiply", kX, constant("4")), kY),
+            node("Multiply", constant("2"), node("Multiply", node("Multiply", kX, constant("2")), kY))),
+       {{"x", 1e-170, 1e-160, "", false}, {"y", 1e-160, 1e-150, "", false}}, 20},
+      {"6·x·y - 3·x·y", node("Subtract", node("Multiply", node("Multiply", constant("6"), kX), kY),
+                                 node("Multiply", node("Multiply", constant("3"), kX), kY)),
+       {{"x", 0.5, 2.0, "", false}, {"y", -1.0, 3.0, "", false}}, 10},
+      // -3·x computes 3·x negated, and (-3·x)·x the negation of (3·x)·x.
+      {"-3·x·x·x + 3·x·x + 3·x", node("Add", node("Add", node("Multiply", node("Multiply", node("Multiply",
+                                                                                                  constant("-3"), kX),
+                                                                                      kX),
+                                                                         kX),
+                                                            node("Multiply", node("Multiply", constant("3"), kX), kX)),
+                                               node("Multiply", kX, constant("3"))),
+       {{"x", 0.5, 1.0, "", false}}, 10},
   };
+}
+
+// Roundings the bound proves exact are not counted: a difference of values
+// within a factor of 2 of each other (Sterbenz), a product by a power of 2,
+// a sum of integers; a result whose largest magnitude is a power of 2 errs
+// by half an ulp of the binade below it, and a value the code computes twice
+// rounds alike in both places. The error at every corner and at random
+// points stays within each bound, checked in the table above for the
+// subtler rows; these bounds are the exact figures the arguments give.
+TEST(RoundingErrorTest, RoundingsProvenExactAreNotCountedAndRepeatedOnesRoundAlike) {
+  const std::string kZ = R"({"op":"FreeVariable","name":"z"})";
+  struct Exact {
+    const char* what;
+    std::string ir;
+    std::string ranges;
+    double bound;
+  };
+  const std::vector<Exact> table = {
+      {"x - y within a factor of 2", node("Subtract", kX, kY), R"({"x":[1,2],"y":[1,2]})", 0},
+      {"2·x", node("Multiply", constant("2"), kX), R"({"x":[-15,15]})", 0},
+      {"x/4 above the subnormals", node("Divide", kX, constant("4")), R"({"x":[1e-300,1]})", 0},
+      {"x·y up to 4", xy(), R"({"x":[1,2],"y":[1,2]})", 0x1p-52},
+      // x - y is exact and a multiple of 2^-50, as z is: their sum below 8
+      // is a double.
+      {"(x - y) + z", node("Add", node("Subtract", kX, kY), kZ), R"({"x":[4,5],"y":[4,5],"z":[4,5]})", 0},
+      // Computed twice, rounded alike, and subtracted: nothing is left.
+      {"(x·y + 1) - (x·y + 1)", node("Subtract", node("Add", xy(), constant("1")), node("Add", xy(), constant("1"))),
+       R"({"x":[1,1.5],"y":[1,1.5]})", 0},
+  };
+  for (const Exact& row : table) {
+    SCOPED_TRACE(row.what);
+    const json::Value record = bound_record(row.ir, row.ranges);
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    EXPECT_EQ(bound_of(record), row.bound) << json::to_compact(record);
+  }
 }
 
 TEST(RoundingErrorTest, EveryBoundHoldsAtRandomInputsAndIsWithinItsFactorOfTheLargestErrorSeen) {
@@ -500,9 +576,10 @@ TEST(RoundingErrorTest, TheRelativeBoundHoldsSubBoxBySubBoxAndIsFarBelowTheAbsol
 
 // The 22 classic benchmarks: each bound holds at the box's corners, at
 // random points and at the worst point a hill-climb from 20,000 random
-// points found (the table, as doubles written exactly), and lies within 3 of
-// the error there.
-TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsFoundAndWithinThreeOfThem) {
+// points found (the table, as doubles written exactly), and lies within
+// twice the error there; the absolute bound's search converges within the
+// work budget.
+TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsFoundWithinTwiceThemAndConverge) {
   namespace classic = testing::classic_benchmarks;
   const std::map<std::string, std::map<std::string, double>> worst = {
       {"rigidBody1", {{"x1", 0x1.362da4753119fp+3}, {"x2", -0x1.d29cb6834810fp+3}, {"x3", 0x1.b57c0be5af75fp+3}}},
@@ -540,7 +617,17 @@ TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsF
     at_worst.scalars = worst.at(formula.name);
     const double worst_seen = error_at(ir, at_worst, Order::LeftFold);
     EXPECT_LE(worst_seen, bound);
-    EXPECT_LE(bound, 3 * worst_seen) << "bound " << bound << ", error at the worst point " << worst_seen;
+    EXPECT_LE(bound, 2 * worst_seen) << "bound " << bound << ", error at the worst point " << worst_seen;
+    // The absolute bound's search converges within the work budget: the
+    // bound is within 1% of the largest enclosure at a point, and only the
+    // relative bound's search may have ended at the budget.
+    const json::Value* search = record.get("parameters")->get("search");
+    const double at_a_point = search->get("largest_at_a_point")->as_number().to_double();
+    EXPECT_LE(bound, at_a_point * 1.0100001) << json::to_compact(*search);
+    if (const json::Value* diagnostic = search->get("diagnostic")) {
+      EXPECT_TRUE(diagnostic->as_string().view().starts_with("the absolute bound's search converged; "))
+          << json::to_compact(*search);
+    }
     std::mt19937_64 random(20261218);
     const std::size_t corners = std::size_t{1} << ranges.size();
     for (std::size_t sample = 0; sample < corners + static_cast<std::size_t>(testing::property_rounds(300)); ++sample) {
@@ -549,6 +636,116 @@ TEST(RoundingErrorTest, TheClassicBenchmarksAreBoundedAtOrAboveTheirWorstPointsF
         point.scalars[ranges[d].name] =
             sample < corners ? ((sample >> d) & 1 ? ranges[d].upper : ranges[d].lower) : draw(ranges[d], random);
       }
+      ASSERT_LE(error_at(ir, point, Order::LeftFold), bound) << "at sample " << sample;
+    }
+  }
+}
+
+// Random code that computes some of its subexpressions in several places,
+// some negated (-e beside e, b - a beside a - b, either order of + and ×),
+// with literals of few bits and powers of 2 among them: every rounding the
+// bound takes as exact or as one with another must be so, and the bound holds
+// at the corners and random points of the box and after a short hill-climb
+// from the worst of them.
+TEST(RoundingErrorTest, RandomCodeWithRepeatedAndNegatedSubexpressionsStaysWithinItsBound) {
+  const std::vector<std::string> literals = {constant("2"), constant("3"), constant("-3"), constant("0.5"),
+                                             R"({"op":"Constant","value":0.1,"literal_text":"0.1"})"};
+  std::mt19937_64 random(20261220);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < testing::property_rounds(120); ++round) {
+    std::vector<std::string> pool = {kX, kY, kX, kY};
+    for (int step = 0; step < 8; ++step) {
+      const std::string a = pool[pick(pool.size())];
+      const std::string b = pick(3) == 0 ? literals[pick(literals.size())] : pool[pick(pool.size())];
+      switch (pick(5)) {
+        case 0: pool.push_back(node("Add", a, b)); break;
+        case 1: pool.push_back(node("Subtract", a, b)); break;
+        case 2: pool.push_back(node("Add", b, a)); break;
+        case 3: pool.push_back(R"({"op":"Negate","args":[)" + a + "]}"); break;
+        default: pool.push_back(node("Multiply", pick(2) ? a : b, pick(2) ? b : a)); break;
+      }
+    }
+    // The last few built, each read in two places, and x·y, so that both
+    // names are read.
+    const std::string ir =
+        node("Add", node("Add", node("Multiply", pool[pool.size() - 1], pool[pool.size() - 2]),
+                         node("Subtract", pool[pool.size() - 1], pool[pool.size() - 3])),
+             xy());
+    SCOPED_TRACE(ir);
+    const std::vector<Range> ranges = {{"x", 0.5, 2.0, "", false}, {"y", -1.5, 4.0, "", false}};
+    const json::Value record = bound_record(ir, ranges_json(ranges));
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const double bound = bound_of(record);
+    const json::Value parsed = json::parse(ir);
+    std::vector<std::pair<double, Point>> seen;
+    for (int sample = 0; sample < 4 + testing::property_rounds(300); ++sample) {
+      Point point;
+      for (std::size_t d = 0; d < ranges.size(); ++d) {
+        point.scalars[ranges[d].name] =
+            sample < 4 ? ((sample >> d) & 1 ? ranges[d].upper : ranges[d].lower) : draw(ranges[d], random);
+      }
+      const double error = error_at(parsed, point, Order::LeftFold);
+      ASSERT_LE(error, bound) << "at sample " << sample;
+      seen.emplace_back(error, std::move(point));
+    }
+    auto [worst, at] = *std::max_element(seen.begin(), seen.end(),
+                                         [](const auto& l, const auto& r) { return l.first < r.first; });
+    for (int step = 0; step < testing::property_rounds(200); ++step) {
+      Point moved = at;
+      const Range& range = ranges[pick(ranges.size())];
+      const double width = std::ldexp(range.upper - range.lower, -static_cast<int>(4 + pick(40)));
+      std::uniform_real_distribution<double> offset(-width, width);
+      moved.scalars[range.name] = std::clamp(at.scalars[range.name] + offset(random), range.lower, range.upper);
+      const double error = error_at(parsed, moved, Order::LeftFold);
+      ASSERT_LE(error, bound) << "climbing, step " << step;
+      if (error > worst) {
+        worst = error;
+        at = std::move(moved);
+      }
+    }
+  }
+}
+
+// Where the work budget ends a search, the bound given is the looser one
+// the search's cover gives, still sound, and the diagnostic says which
+// search stopped: the absolute bound's (80 sines of multiples of x, whose
+// enclosures come close only on narrow sub-boxes), or only the relative
+// bound's (doppler1, whose relative error asks the velocity's range split
+// into many binades, while its absolute bound converges).
+TEST(RoundingErrorTest, WhereTheBudgetEndsTheDiagnosticSaysWhichSearchStoppedAndTheLooserBoundIsKept) {
+  std::vector<std::string> sines;
+  for (int k = 1; k <= 80; ++k) sines.push_back(call("sin", node("Multiply", constant(std::to_string(k)), kX)));
+  const testing::classic_benchmarks::Formula doppler = testing::classic_benchmarks::formulas()[5];
+  ASSERT_EQ(std::string(doppler.name), "doppler1");
+  struct Ended {
+    std::string ir;
+    std::vector<Range> ranges;
+    std::string diagnostic;
+  };
+  const std::vector<Ended> table = {
+      {many("Add", sines), {{"x", -3.0, 3.0, "", false}},
+       "the search budget ended before the absolute bound's enclosures came within 1% of the largest enclosure at a "
+       "single point: the bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser"},
+      {doppler.ir, {{"u", -100, 100, "", false}, {"v", 20, 20000, "", false}, {"T", -30, 50, "", false}},
+       "the absolute bound's search converged; the search budget ended before the relative bound's enclosures came "
+       "within 1% of the largest at a single point: the relative bound is the largest over the sub-boxes that cover "
+       "the ranges, sound but looser"},
+  };
+  for (const Ended& row : table) {
+    const json::Value record = bound_record(row.ir, ranges_json(row.ranges));
+    ASSERT_EQ(record.get("status")->as_string().view(), "INTERVAL_BOUND") << json::to_compact(record);
+    const json::Value* search = record.get("parameters")->get("search");
+    SCOPED_TRACE(json::to_compact(*search));
+    EXPECT_FALSE(search->get("complete")->as_bool());
+    ASSERT_NE(search->get("diagnostic"), nullptr);
+    EXPECT_EQ(search->get("diagnostic")->as_string().view(), row.diagnostic);
+    const double bound = bound_of(record);
+    EXPECT_GE(bound, search->get("largest_at_a_point")->as_number().to_double());
+    const json::Value ir = json::parse(row.ir);
+    std::mt19937_64 random(20261219);
+    for (int sample = 0; sample < testing::property_rounds(200); ++sample) {
+      Point point;
+      for (const Range& range : row.ranges) point.scalars[range.name] = draw(range, random);
       ASSERT_LE(error_at(ir, point, Order::LeftFold), bound) << "at sample " << sample;
     }
   }

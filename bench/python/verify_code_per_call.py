@@ -2,14 +2,17 @@
 pairs verified through each checkout's Python package over its own library,
 each pair's median time per call, and the ratio of the two.
 
-    python3 bench/python/verify_code_per_call.py OTHER_CHECKOUT [rounds] [turns]
+    python3 bench/python/verify_code_per_call.py OTHER_CHECKOUT [rounds] [turns] [--also CHECKOUT ...]
 
 OTHER_CHECKOUT is a checkout with its library built in build/ (a git
-worktree of an earlier commit, say). Each side runs in a process of its own
-(the package and library it loads are its checkout's), in processor time,
-so the machine's other work counts little; the sides take turns, and each
-pair's figure is the least of its turns' medians. The pairs use only what
-every version of verify_code takes (readings=, rename=, functions=).
+worktree of an earlier commit, say); each checkout named after --also is
+timed in the same run and shown beside this one, each against
+OTHER_CHECKOUT (a commit before a change, to show what the change did).
+Each side runs in a process of its own (the package and library it loads
+are its checkout's), in processor time, so the machine's other work counts
+little; the sides take turns, and each pair's figure is the least of its
+turns' medians. The pairs use only what every version of verify_code takes
+(readings=, rename=, functions=).
 """
 
 import json
@@ -76,19 +79,35 @@ def main():
     if sys.argv[1:2] == ["--worker"]:
         worker(int(sys.argv[2]))
         return
-    other = Path(sys.argv[1]).resolve()
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 200
-    turns = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    here, there = {}, {}
+    arguments = sys.argv[1:]
+    also = []
+    while "--also" in arguments:
+        at = arguments.index("--also")
+        also.append(Path(arguments[at + 1]).resolve())
+        del arguments[at:at + 2]
+    other = Path(arguments[0]).resolve()
+    rounds = int(arguments[1]) if len(arguments) > 1 else 200
+    turns = int(arguments[2]) if len(arguments) > 2 else 3
+    checkouts = [other, *also, SOURCE_DIR]
+    sides = [{} for _ in checkouts]
     for _ in range(turns):
-        for side, checkout in ((there, other), (here, SOURCE_DIR)):
+        for side, checkout in zip(sides, checkouts):
             for name, median in run(checkout, rounds).items():
                 side[name] = min(side.get(name, median), median)
-    print(f"{'pair':<18} {'other (ms)':>10} {'this (ms)':>10} {'ratio':>6}")
+    there, compared = sides[0], sides[1:]
+    titles = [f"{'other (ms)':>10}"] + [f"{label + ' (ms)':>10} {'ratio':>6}"
+                                        for label in [*(checkout.name[:5] for checkout in also), "this"]]
+    print(f"{'pair':<18} " + " ".join(titles))
     for name, *_ in PAIRS:
-        print(f"{name:<18} {there[name] / 1e6:10.3f} {here[name] / 1e6:10.3f} {here[name] / there[name]:6.2f}")
-    total_here, total_there = statistics.median(here.values()), statistics.median(there.values())
-    print(f"{'median of pairs':<18} {total_there / 1e6:10.3f} {total_here / 1e6:10.3f} {total_here / total_there:6.2f}")
+        cells = [f"{there[name] / 1e6:10.3f}"] + [f"{side[name] / 1e6:10.3f} {side[name] / there[name]:6.2f}"
+                                                   for side in compared]
+        print(f"{name:<18} " + " ".join(cells))
+    middle = statistics.median(there.values())
+    cells = [f"{middle / 1e6:10.3f}"] + [f"{statistics.median(side.values()) / 1e6:10.3f} "
+                                         f"{statistics.median(side.values()) / middle:6.2f}" for side in compared]
+    print(f"{'median of pairs':<18} " + " ".join(cells))
+    ratios = [statistics.median(side[name] / there[name] for name, *_ in PAIRS) for side in compared]
+    print(f"{'median of ratios':<18} {'':>10} " + " ".join(f"{'':>10} {ratio:6.2f}" for ratio in ratios))
 
 
 if __name__ == "__main__":

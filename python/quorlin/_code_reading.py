@@ -13,12 +13,12 @@ from __future__ import annotations
 import copy
 import dataclasses
 import re
-from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, TypeVar, Union
+from typing import Any, Dict, FrozenSet, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, TypeVar, Union
 
 from ._api import Formula, FormulaWithAssumptions, Result, Status
 from ._assumption_texts import _free_names
 from ._code_witness import _array_names, _nodes
-from ._extract import CodeReading, read_code
+from ._extract import CodeReading, called_parameters, read_code
 from ._extract.ir import _Nesting
 from ._extract.origins import READ_FROM_PAPER, code_arrays, counted_from, indexed_names, paper_origins
 from ._extract.records import MAX_NESTING, MAX_NODES
@@ -190,13 +190,15 @@ def _substituted(value: Any, expressions: Mapping[str, Any]) -> Any:
 
 
 
-def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, int]:
+def theory_ranks(theory_ir: Any, rename: Optional[Mapping[str, str]],
+                 nodes: Optional[List[Dict[str, Any]]] = None) -> Dict[str, int]:
     """How many indices the theory gives each of its names (0 for a name
     it never indexes, the most where it indexes one several ways), by the
     code's name for it: the theory's own, or the name ``rename`` maps to
-    it (see _by_code_names)."""
+    it (see _by_code_names). ``nodes`` are the IR's nodes where the caller
+    has them."""
     ranks: Dict[str, int] = {}
-    for node in _nodes(theory_ir):
+    for node in _nodes(theory_ir) if nodes is None else nodes:
         name = node.get("name")
         if not isinstance(name, str):
             continue
@@ -220,14 +222,52 @@ def _by_code_names(by_theory: Dict[str, _V], rename: Optional[Mapping[str, str]]
     return by_code
 
 
-def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]]) -> Dict[str, Tuple[str, ...]]:
+def theory_functions(theory_ir: Any, rename: Optional[Mapping[str, str]],
+                     nodes: Optional[List[Dict[str, Any]]] = None) -> FrozenSet[str]:
+    """The functions the theory calls (``f`` in f(x)), by the code's name
+    for each (as :func:`theory_ranks`)."""
+    called = {node["name"]: True for node in (_nodes(theory_ir) if nodes is None else nodes)
+              if node.get("op") == "FunctionCall" and isinstance(node.get("name"), str)}
+    return frozenset(_by_code_names(called, rename))
+
+
+def code_functions(theory: Any, code: Any, *, entry: Optional[str], readings: Union[str, Iterable[str]],
+                   stated: List[str], rename: Optional[Mapping[str, Any]], ctx: "Context") -> List[str]:
+    """The functions ``stated`` to read the theory with, and the parameters
+    the code calls that it does not state (``f`` of ``def newton(f,
+    fprime, x)``), each by the paper's name ``rename`` pairs it with:
+    TeX's ``f(x)`` is then a call of f, as the code's is, where the TeX so
+    reads; the functions stated alone where it does not (``f`` standing
+    as a variable too), and for a theory that is no text, whose calls are
+    its own."""
+    if not isinstance(theory, (str, bytes, bytearray, memoryview)):
+        return stated
+    renamed = rename if isinstance(rename, Mapping) else {}
+    added = []
+    for name in sorted(called_parameters(code, entry)):
+        paper = renamed.get(name, name)
+        if isinstance(paper, str) and paper.isidentifier() and paper not in stated and paper not in added:
+            added.append(paper)
+    if not added:
+        return stated
+    try:
+        read = _theory(theory, readings, stated + added, ctx)
+    except Exception:
+        return stated  # the theory's reading with the functions stated stands
+    if read is not theory:
+        read.close()
+    return stated + added
+
+
+def theory_indices(theory_ir: Any, rename: Optional[Mapping[str, str]],
+                   nodes: Optional[List[Dict[str, Any]]] = None) -> Dict[str, Tuple[str, ...]]:
     """The names the theory uses as the whole index of an array (``i`` in
     ``z_i``), each with the arrays it indexes, by the code's name for it
     (as :func:`theory_ranks`); a name indexing an array the theory also sums
     from 0 is left out, its numbering being the code's own."""
     indexed: Dict[str, List[str]] = {}
     from_zero: Set[str] = set()
-    for node in _nodes(theory_ir):
+    for node in _nodes(theory_ir) if nodes is None else nodes:
         if node.get("op") == "IndexedValue" and isinstance(node.get("name"), str):
             for index in node.get("indices") or ():
                 if isinstance(index, dict) and index.get("op") == "FreeVariable" and isinstance(index.get("name"), str):
@@ -267,13 +307,18 @@ class TheoryRead(NamedTuple):
 def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Iterable[str]], stated: List[str],
                              rename: Optional[Mapping[str, str]], entry: Optional[str], constants: str,
                              ctx: "Context", places: bool, preconditions: Union[str, Iterable[str]] = (),
-                             present: Union[str, Iterable[str]] = ()) -> Tuple[CodeReading, Optional[TheoryRead]]:
+                             present: Union[str, Iterable[str]] = (),
+                             said_functions: Optional[List[str]] = None
+                             ) -> Tuple[CodeReading, Optional[TheoryRead]]:
     """The code as read (with the places of its operations where
     ``places``), with what the theory says of it: its unannotated
     parameters as arrays and numbers as the theory indexes them, and an
     index parameter in the paper's numbering where the theory indexes its
-    arrays by that name (each recorded as a decision of THEORY_RULES; with
-    none, the reading is the code's alone). The code is read once; only
+    arrays by that name, and a parameter the code calls as an opaque
+    function where the theory calls a function of its name (each recorded
+    as a decision of THEORY_RULES; with none, the reading is the code's
+    alone). The theory is read with ``said_functions`` stated (``stated``
+    where None; see code_functions). The code is read once; only
     where that reading is refused is it read again, alone, as without a
     theory: the code alone's refusal stands where the theory does not read
     it either, or cannot be read, and a name the theory indexes twice is
@@ -285,7 +330,7 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
                          preconditions=preconditions, present=present, **hints)
 
     try:
-        said = _theory(theory, readings, stated, ctx)
+        said = _theory(theory, readings, stated if said_functions is None else said_functions, ctx)
     except Exception:
         # The theory's own error, whatever it is, is raised where
         # verify_code reads it, after the code's.
@@ -302,8 +347,10 @@ def _read_as_the_theory_says(code: Any, theory: Any, *, readings: Union[str, Ite
     kept = True
     try:
         ir = getattr(said, "ir", said)
-        hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename),
-                                 "_theory_indices": theory_indices(ir, rename)}
+        nodes = _nodes(ir)
+        hints: Dict[str, Any] = {"_theory_ranks": theory_ranks(ir, rename, nodes),
+                                 "_theory_indices": theory_indices(ir, rename, nodes),
+                                 "_theory_functions": theory_functions(ir, rename, nodes)}
         try:
             reading = read(hints)
         except ExtractionRefused as refusal:
@@ -369,6 +416,11 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: CodeReading, re
     verdict is UNRESOLVED where it would be DIVERGED only by the origin
     taken for an array whose origin the paper does not give. ``theory_ir``
     is the IR of a theory that is a formula, where it was read already."""
+    arrays = code_arrays(extraction.ir)
+    if not arrays:
+        # No array of the code is indexed: no origin to read.
+        alone, added = ctx._compare(read, extraction.ir, rename)
+        return alone, added, extraction, None
     formula = read.formula if isinstance(read, FormulaWithAssumptions) else read
     compared: Optional[Result] = None
     if isinstance(formula, Formula):
@@ -384,7 +436,7 @@ def _counted_as_the_paper(ctx: "Context", read: Any, extraction: CodeReading, re
             theory_side.close()
     origins = paper_origins(theory_ir)
     renamed = rename or {}
-    paper = {name: renamed.get(name, name) for name in code_arrays(extraction.ir)}
+    paper = {name: renamed.get(name, name) for name in arrays}
     taken = {name: origins.read[spelled] for name, spelled in paper.items()
              if isinstance(spelled, str) and spelled in origins.read}
     counted = counted_from(extraction, taken, READ_FROM_PAPER) if any(o != 1 for o in taken.values()) else None

@@ -28,16 +28,18 @@ import re
 from typing import Any, Dict, Iterable, List, Mapping, NamedTuple, Optional, Set, Tuple, Union
 
 from . import _api, _verify
-from ._api import Formula, FormulaWithAssumptions, Result, Status
+from ._api import Formula, FormulaWithAssumptions, Result, SemanticObject, Status
 from ._assumption_texts import _PAIRED_BY_ORDER, EXTRACTED, _free_names, _pairs, _renamed, _renaming_assumption
 from ._code_reading import (_arrays_renamed, _counted_as_the_paper, _read_as_the_theory_says, _substitutions, _theory,
-                            _with_expressions)
-from ._code_witness import (SHADOWED_INDEX, _calls_renamed, code_arguments, function_parameters, guessed_pairing,
-                            renamed_calls, side_by_side, unbounded_range)
+                            _with_expressions, code_functions)
+from ._code_witness import (SHADOWED_INDEX, _calls_renamed, binomials_on_both_sides, code_arguments,
+                            function_parameters, guessed_pairing, renamed_calls, side_by_side, unbounded_range)
 from ._extract import CodeReading
 from ._floating_point import checked_ranges, not_as_computed
 from ._handles import _arbitrary_names
+from ._paper_readings import PaperFormula
 from ._paper_tex import page_table
+from .errors import ExtractionRefused
 
 #: How the assumption of a reconstruction that qualifies the verdict begins
 #: ("RECONSTRUCTION ALGORITHMIC_REALIZATION_RECONSTRUCTED: ...").
@@ -155,6 +157,9 @@ def extracted_text(reading: CodeReading, tex: str) -> str:
 
 #: The extraction's rule for a call of a function ``functions=`` names.
 OPAQUE_FUNCTION = "OPAQUE_FUNCTION"
+#: The extraction's rule for a parameter read as an opaque function since
+#: the theory calls a function of its name.
+FUNCTIONS_FROM_THEORY = "FUNCTIONS_FROM_THEORY"
 
 
 def _lengths(ir: Any, found: Set[str]) -> Set[str]:
@@ -236,7 +241,7 @@ def floating_point_parts(reading: CodeReading, box: Dict[str, List[Any]], compar
     named = _named_ranges(box, placed, compared, rename)
     # A function named in functions= is the caller's: its accuracy is
     # nobody's documented figure, whatever its name.
-    opaque = [d for d in reading.decisions if d.rule == OPAQUE_FUNCTION]
+    opaque = [d for d in reading.decisions if d.rule in (OPAQUE_FUNCTION, FUNCTIONS_FROM_THEORY)]
     refusal = (f"no floating-point error bound: the code calls an opaque function ({opaque[0].text}), whose accuracy "
                "no library documents") if opaque else not_as_computed(placed)
     if refusal is not None:
@@ -252,36 +257,59 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
     """Context.verify_code: see its docstring."""
     stated = [functions] if isinstance(functions, str) else list(functions)
     taken = _arbitrary_names(arbitrary)
-    rename = _arrays_renamed(theory, rename, readings, stated, ctx)
-    # The code is read once: the formula compared and, with ranges, the
-    # places of its operations that the bound names.
-    extraction, kept = _read_as_the_theory_says(code, theory, readings=readings, stated=stated, rename=rename,
-                                                entry=entry, constants=constants, ctx=ctx,
-                                                places=ranges is not None, preconditions=preconditions,
-                                                present=present)
+    asked = rename
+
+    def read_both(said: List[str]) -> Tuple[List[str], Optional[Mapping[str, Any]], CodeReading, Any]:
+        renamed = _arrays_renamed(theory, asked, readings, said, ctx)
+        # The code is read once: the formula compared and, with ranges, the
+        # places of its operations that the bound names.
+        return (said, renamed) + _read_as_the_theory_says(code, theory, readings=readings, stated=stated,
+                                                          rename=renamed, entry=entry, constants=constants, ctx=ctx,
+                                                          places=ranges is not None, preconditions=preconditions,
+                                                          present=present, said_functions=said)
+    try:
+        said, rename, extraction, kept = read_both(stated)
+        again = None
+    except ExtractionRefused as refused:
+        # A call of a parameter no functions= entry names: the theory's TeX
+        # read with those parameters stated functions too, where it so
+        # reads, may call them, and the code is read so.
+        again = code_functions(theory, code, entry=entry, readings=readings, stated=stated, rename=asked, ctx=ctx)
+        if refused.rule != "UNKNOWN_CALL" or again == stated:
+            raise
+    if again is not None:
+        said, rename, extraction, kept = read_both(again)
     try:
         box = None if ranges is None else checked_ranges(ranges)
         extracted, given = extraction, rename
-        rename, expressions, substitution = _substitutions(rename, readings, stated, ctx)
+        rename, expressions, substitution = _substitutions(rename, readings, said, ctx)
         if expressions:
             extraction = _with_expressions(extraction, expressions)
-        renamed = rename or {}
-        code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
-        code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
+        # The code's names, where the theory is read with them or may read
+        # otherwise with them.
+        code_names: Set[str] = set()
+        if kept is None or kept.letters is not None:
+            renamed = rename or {}
+            code_names = {renamed.get(name, name) for name in _free_names(extraction.ir, set())}
+            code_names = {name for name in code_names if isinstance(name, str) and re.fullmatch(r"[A-Za-z]{2,}", name)}
         # The theory as the code's names read it: as read for the code's
         # reading where they would read it no otherwise.
         if kept is not None and not kept.read_alike(code_names):
             if kept.theory is not theory:
                 kept.theory.close()
             kept = None
-        read = kept.theory if kept is not None else _theory(theory, readings, stated, ctx, code_names)
+        read = kept.theory if kept is not None else _theory(theory, readings, said, ctx, code_names)
         bound = getattr(read, "range_bound", None)
         body_read = any(getattr(entry, "reading", None) == "BINDER_BODY" for entry in getattr(read, "readings", ()))
+        binomials = binomials_on_both_sides(read, extraction, code, given)
     except BaseException:
         if kept is not None and kept.theory is not theory:
             kept.theory.close()
         raise
     known = kept.ir if kept is not None and isinstance(read, (Formula, FormulaWithAssumptions)) else None
+    # A result's theory is the formula compared as it was read: the package's
+    # own formulas give that IR as theirs, read already.
+    compared_ir = known if type(read) in (Formula, PaperFormula) else None
     # A function parameter that rename= pairs with the paper's function of
     # another name is renamed in the calls; the other names as free names.
     calls = renamed_calls(extraction, rename)
@@ -310,16 +338,18 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
         # (the caller's rename, as given).
         floating = None if box is None else floating_point_parts(extracted, box, compared, rename=given)
         side = compared.implementation
-        theory_side = compared.theory
         try:
             # The TeX of the implementation compared: the extracted formula
             # as compared (renamed, substituted, counted), rendered once.
             tex = "" if side is None else side._shown_tex(ctx)
-            theory_ir = theory_side.ir if theory_side is not None else None
         finally:
-            for opened in (side, theory_side):
-                if opened is not None:
-                    opened.close()
+            if side is not None:
+                side.close()
+        # The theory's IR as compared, read where the request or a DIVERGED
+        # verdict needs it.
+        theory_ir = None
+        if extraction.request is not None:
+            theory_ir = compared_ir if compared_ir is not None else _side_ir(compared.theory)
         added.append(extracted_text(extraction, tex))
         added.extend(text for text in substitution if text not in added)
         added.extend(extraction.assumptions)
@@ -342,9 +372,11 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             reason = origin_reason if reason is None else f"{reason}; {origin_reason}"
         result = ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=reason,
                                         floating_point=floating, arbitrary_functions=taken,
-                                        function_parameters=parameters)
+                                        function_parameters=parameters, binomial_coefficients=binomials)
         if result.status is not Status.DIVERGED:
             return result
+        if extraction.request is None:
+            theory_ir = compared_ir if compared_ir is not None else _side_ir(compared.theory)
         # A witness found by the comparison or by values given to arbitrary
         # functions alike: none is claimed against the code on a guess.
         implementation = _renamed(extraction.ir, rename) if rename else extraction.ir
@@ -355,7 +387,7 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
             result.close()
             return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record, unresolved_reason=guess,
                                           floating_point=floating, arbitrary_functions=taken,
-                                          function_parameters=parameters)
+                                          function_parameters=parameters, binomial_coefficients=binomials)
         arguments, outside = code_arguments(result, extraction, rename)
         if arguments is None and outside is None:
             return result
@@ -365,13 +397,24 @@ def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, 
                 # is no witness against the code.
                 return ctx._with_caller_parts(compared, assumptions=added, reconstruction=record,
                                               unresolved_reason=outside, floating_point=floating,
-                                              arbitrary_functions=taken, function_parameters=parameters)
+                                              arbitrary_functions=taken, function_parameters=parameters,
+                                              binomial_coefficients=binomials)
             assert arguments is not None
             return ctx._with_caller_parts(result, code_arguments=arguments)
         finally:
             result.close()
     finally:
         compared.close()
+
+
+def _side_ir(side: Optional[SemanticObject]) -> Any:
+    """The IR of a result's side, closed once read; None for no side."""
+    if side is None:
+        return None
+    try:
+        return side.ir
+    finally:
+        side.close()
 
 
 def shadowed_index(ctx: "Context", body_read: bool, theory_ir: Any, implementation_ir: Any,
@@ -428,10 +471,14 @@ class Context(_verify.Context):
         formula's ``erf``); ``rename``
         maps the code's names to the theory's (or to a TeX expression of the
         paper, substituted for the name), and ``arbitrary`` names the
-        functions the formula leaves arbitrary, as in ``verify_pair`` (a
-        function the code takes as a parameter is named in both
-        ``functions`` and ``arbitrary``; one named in ``functions`` alone is
-        never given values). TeX
+        functions the formula leaves arbitrary, as in ``verify_pair``. A
+        function the code takes as a parameter and calls is given values
+        at witness points, and needs no ``functions`` entry where the
+        theory calls a function of its name (or the name ``rename`` pairs
+        it with): it is read as an opaque function, recorded as
+        FUNCTIONS_FROM_THEORY, and TeX is read with that name a function.
+        One named in ``functions`` alone that the code does not receive is
+        never given values. TeX
         that reads only under readings not named is refused with the
         library's error, whose hint names the ``readings=`` that would read
         it. ``preconditions`` and ``present`` are :func:`~quorlin.extract`'s:

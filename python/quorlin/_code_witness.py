@@ -3,8 +3,9 @@ claimed: the witness's point as arguments of the code (its arrays indexed
 from 0), the reasons a point is no witness against the code, a DIVERGED
 verdict resting on names paired by order (a guess) or on what a reading took
 rather than read (a range's bound, a sum's body over another of its index),
-and the functions the code takes as parameters, which the witness search
-gives values.
+the functions the code takes as parameters, which the witness search
+gives values, and whether both sides' n!/(k!(n-k)!) are binomial
+coefficients (math.comb against \\binom), which it may take at k > n.
 
 Part of the code verdict's layer (:mod:`quorlin._code_verdict` reads the
 code and the theory and puts the result together); this module asks the
@@ -19,13 +20,14 @@ from typing import Any, Dict, Iterable, List, Mapping, Optional, Set, Tuple
 
 from ._api import Result
 from ._assumption_texts import _PAIRED_BY_ORDER, _free_names, _pairs
-from ._extract import CodeReading
+from ._extract import CodeReading, _source_of
 from ._extract.names import _paper_name
+from .errors import ExtractionRefused
 
 #: The extraction's rule for an index parameter read in the paper's numbering.
 INDEX_FROM_THEORY = "INDEX_FROM_THEORY"
 #: The extraction's rules for a reading the theory decides.
-THEORY_RULES = ("ARRAYS_FROM_THEORY", INDEX_FROM_THEORY)
+THEORY_RULES = ("ARRAYS_FROM_THEORY", INDEX_FROM_THEORY, "FUNCTIONS_FROM_THEORY")
 
 
 def code_arguments(result: "Result", extraction: Any,
@@ -309,8 +311,8 @@ def side_by_side(ir: Any) -> Tuple[Any, bool]:
 def renamed_calls(extraction: CodeReading, rename: Optional[Mapping[str, str]]) -> Dict[str, str]:
     """The entries of ``rename`` that pair a function the code receives as
     a parameter with the paper's function of another name."""
-    if not isinstance(rename, Mapping):
-        return {}
+    if not isinstance(rename, Mapping) or not any(old in extraction.parameters for old in rename):
+        return {}  # no parameter of the code renamed: no call to look for
     parameters = function_parameters(extraction)
     return {old: new for old, new in rename.items() if old in parameters and isinstance(new, str)}
 
@@ -349,3 +351,34 @@ def function_parameters(extraction: CodeReading) -> List[str]:
         elif isinstance(value, list):
             stack.extend(value)
     return [name for name in extraction.parameters if name in called]
+
+
+#: The extraction's rule and the paper reading that read a binomial
+#: coefficient (math.comb, \binom) as n! / (k!·(n - k)!).
+BINOMIAL = "BINOMIAL"
+
+
+def binomials_on_both_sides(theory: Any, extraction: CodeReading, code: Any,
+                            rename: Optional[Mapping[str, Any]]) -> bool:
+    """Whether every n! / (k!·(n - k)!) of both sides is a binomial
+    coefficient, 0 where k > n, so that the witness search may take it
+    there: the paper (read with its readings) writes \\binom and no
+    factorial of its own (no ``!``, no ``factorial``), and the code calls
+    math.comb (or SciPy's comb or binom) and no factorial of its own, nor
+    does a ``rename`` expression. A quotient written out by hand has no
+    value where k > n (Python's math.factorial raises there), so none may
+    be taken so."""
+    tex = getattr(theory, "tex", None)
+    if not isinstance(tex, str) or "!" in tex or "factorial" in tex:
+        return False
+    if not any(getattr(entry, "reading", None) == BINOMIAL for entry in getattr(theory, "readings", ())):
+        return False
+    if not any(decision.rule == BINOMIAL for decision in extraction.decisions):
+        return False
+    if any(isinstance(value, str) and ("!" in value or "factorial" in value) for value in (rename or {}).values()):
+        return False
+    try:
+        text, _ = _source_of(code)
+    except (ExtractionRefused, TypeError):
+        return False
+    return "factorial" not in text

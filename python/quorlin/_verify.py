@@ -211,7 +211,8 @@ class Context(_api.Context):
                            floating_point: Optional[Mapping[str, Any]] = None,
                            arbitrary_functions: Iterable[str] = (),
                            function_parameters: Iterable[str] = (),
-                           code_arguments: Optional[Mapping[str, Any]] = None) -> "Result":
+                           code_arguments: Optional[Mapping[str, Any]] = None,
+                           binomial_coefficients: bool = False) -> "Result":
         """A new Result: ``result`` with what a front end of this package
         adds to it (qz_result_with_caller_parts), so that the library writes
         the additions on every road, the certificate and the audit bundle
@@ -227,8 +228,11 @@ class Context(_api.Context):
         the code receives as parameters, taken arbitrary where both sides
         call them; ``code_arguments`` (the witness's values as the code
         takes them, by parameter) becomes the "code_arguments" of the
-        evidence item holding the witness's point. ``result`` is left open
-        and unchanged; the caller closes it."""
+        evidence item holding the witness's point; ``binomial_coefficients``
+        states that every n!/(k!·(n-k)!) of both sides is a binomial
+        coefficient (math.comb, \\binom), 0 where k > n, which may raise an
+        UNRESOLVED verdict to DIVERGED at such a point. ``result`` is left
+        open and unchanged; the caller closes it."""
         if not isinstance(result, Result):
             raise TypeError(f"result must be a quorlin.Result, not {type(result).__name__}")
         texts = None if isinstance(assumptions, (str, bytes)) else list(assumptions)
@@ -253,6 +257,8 @@ class Context(_api.Context):
             parts["function_parameters"] = parameters
         if code_arguments is not None:
             parts["code_arguments"] = dict(code_arguments)
+        if binomial_coefficients:
+            parts["binomial_coefficients"] = True
         data = _json_argument(parts, "caller parts")
 
         def add(handle: int) -> "Result":

@@ -160,11 +160,13 @@ ROWS = [
     # Functions the code receives are arbitrary by nature.
     Row("newton", r"x - \frac{f(x)}{f'(x)}",
         numpy("x, f, fprime", "return x - f(x) / fprime(x)"),
-        numpy("x, f, fprime", "return x - fprime(x) / f(x)"), functions=["f", "fprime"]),
+        numpy("x, f, fprime", "return x - fprime(x) / f(x)")),
+    Row("newton_renamed", r"x - \frac{f(x)}{f'(x)}",
+        numpy("x, g, gprime", "return x - g(x) / gprime(x)"),
+        numpy("x, g, gprime", "return x - g(x) * gprime(x)"), rename={"g": "f", "gprime": "fprime"}),
     Row("midpoint", r"h \sum_{i=1}^{n} f\left(a + \left(i - \frac{1}{2}\right) h\right)",
         numpy("f, a, h, n", "s = 0.0", "for i in range(1, n + 1):", "    s += f(a + (i - 0.5) * h)", "return h * s"),
-        numpy("f, a, h, n", "s = 0.0", "for i in range(1, n + 1):", "    s += f(a + i * h)", "return h * s"),
-        functions=["f"]),
+        numpy("f, a, h, n", "s = 0.0", "for i in range(1, n + 1):", "    s += f(a + i * h)", "return h * s")),
     # Paper notation.
     Row("bleu_brevity", r"e^{(1 - r/c)}",
         numpy("r, c", "return math.exp(1 - r / c)"),
@@ -246,12 +248,61 @@ ROWS = [
     Row("counts_in_order", r"\begin{cases} (n-k)! & k \le n \\ 0 & \text{otherwise} \end{cases}",
         numpy("n, k", "if k > n:", "    return 0", "return math.factorial(n - k)"),
         numpy("n, k", "if k > n:", "    return 1", "return math.factorial(n - k)")),
+    # math.comb and \binom are 0 where k > n: a slip only there is met.
     Row("binomial_beyond_n", r"\binom{n}{k}",
         numpy("n, k", "return math.comb(n, k)"),
-        numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"),
-        slip_gap="math.comb(n, k) and \\binom{n}{k} are read as n!/(k!(n-k)!) under the recorded assumption "
-                 "k at most n, with no value where k > n (where comb is 0): a slip only there is never found"),
+        [numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"),
+         numpy("n, k", "return math.comb(n, k) if k <= n else k - n")]),
 ]
+
+
+# Where a side writes n!/(k!(n-k)!) itself, it has no value where k > n
+# (Python's math.factorial raises; the paper's factorial is not defined
+# there): no witness is taken there, whatever the other side computes.
+# (paper, code: each differs from the other only where k > n)
+QUOTIENT = r"\frac{\operatorname{factorial}(n)}{\operatorname{factorial}(k)\,\operatorname{factorial}(n-k)}"
+QUOTIENT_WRITTEN = [
+    ("code", r"\binom{n}{k}",
+     numpy("n, k", "if k <= n:", "    return math.comb(n, k)",
+           "return 1 + math.factorial(n) / (math.factorial(k) * math.factorial(n - k))"), None),
+    ("paper", QUOTIENT, numpy("n, k", "if k > n:", "    return 1", "return math.comb(n, k)"), None),
+    ("rename", r"2 \binom{n}{k}", numpy("n, k, c", "if k > n:", "    return 1 + c", "return math.comb(n, k) + c"),
+     {"c": QUOTIENT}),
+]
+
+
+@pytest.mark.parametrize("paper, code, rename", [case[1:] for case in QUOTIENT_WRITTEN],
+                         ids=[case[0] for case in QUOTIENT_WRITTEN])
+def test_a_quotient_written_out_is_never_taken_where_k_exceeds_n(ctx, paper, code, rename):
+    readings = readings_needed(paper)
+    result = ctx.verify_code(paper, code, readings=readings, rename=rename)
+    assert result.status is quorlin.Status.UNRESOLVED, (result.status, result.evidence)
+    assert not any(text.startswith("BINOMIAL_COEFFICIENT") for text in result.assumptions)
+
+
+# Code refused as it stands: a function the code receives is opaque only
+# where a theory calls a function of its name (or the name rename= pairs
+# it with); the refusal names functions= as the way to read it.
+FUNCTION_PARAMETER_REFUSALS = [
+    ("no_theory", None, numpy("x, f, fprime", "return x - f(x) / fprime(x)"), {},
+     "line 5, column 15: f(x) calls the parameter f; name it in functions=['f'] to read it as an opaque function"),
+    ("other_name", r"x - g(x)", numpy("x, h", "return x - h(x)"), {},
+     "line 5, column 15: h(x) calls the parameter h; name it in functions=['h'] to read it as an opaque function"),
+    ("renamed_elsewhere", r"x - g(x)", numpy("x, g", "return x - g(x)"), {"g": "f"},
+     "line 5, column 15: g(x) calls the parameter g; name it in functions=['g'] to read it as an opaque function"),
+]
+
+
+@pytest.mark.parametrize("theory, code, rename, refusal", [case[1:] for case in FUNCTION_PARAMETER_REFUSALS],
+                         ids=[case[0] for case in FUNCTION_PARAMETER_REFUSALS])
+def test_a_function_parameter_no_theory_calls_is_refused(ctx, theory, code, rename, refusal):
+    with pytest.raises(quorlin.ExtractionRefused) as refused:
+        if theory is None:
+            quorlin.extract(code, ctx=ctx)
+        else:
+            ctx.verify_code(theory, code, readings=readings_needed(theory), rename=rename)
+    assert refused.value.rule == "UNKNOWN_CALL"
+    assert str(refused.value).startswith(refusal), str(refused.value)
 
 
 def table(rows, gap):

@@ -5,6 +5,7 @@ operation to blame, the obligation a loop in floating point leaves
 discharged, the refusals that say why there is no bound, the displays that
 show it, and the result without ranges unchanged."""
 
+import ast
 import json
 import math
 import os
@@ -333,6 +334,35 @@ def test_the_example_is_quoted_whole_and_prints_what_the_page_shows():
     printed = subprocess.run([sys.executable, str(example)], capture_output=True, env=environment)
     assert printed.returncode == 0, printed.stderr.decode()
     assert printed.stdout.decode() == fenced(section, "text")
+
+
+def example_texts(name):
+    """The module-level texts an example assigns, read from its syntax tree."""
+    tree = ast.parse((SOURCE_DIR / "examples" / name).read_text(encoding="utf-8"))
+    return {node.targets[0].id: node.value.value for node in tree.body
+            if isinstance(node, ast.Assign) and isinstance(node.value, ast.Constant)
+            and isinstance(node.value.value, str)}
+
+
+def test_the_readme_and_page_examples_finish_within_the_work_budget(ctx):
+    # Not a stopwatch: each bound's search converges ("complete") before the
+    # work budget ends, so the bound is within 1% of the largest enclosure at
+    # a point and no diagnostic is given.
+    page = example_texts("how_accurate.py")
+    readme = example_texts("verify_code.py")
+    variance = {"x": (1000, 1001), "n_x": (2, 1000)}
+    calls = [
+        (r"\log(1+x)", page["NAIVE"], {"ranges": SMALL}),
+        (r"\log(1+x)", page["STABLE"], {"ranges": SMALL}),
+        (quorlin.extract(page["TWO_PASS"]).ir, page["TWO_PASS"], {"ranges": variance}),
+        (quorlin.extract(page["ONE_PASS"]).ir, page["ONE_PASS"], {"ranges": variance}),
+        (readme["PAPER"], readme["NUMPY"], {"readings": ["IMPLICIT_PRODUCT"], "rename": {"n_y": "n"},
+                                            "ranges": {"y": (0, 1), "p": (0, 1), "n": (1, 1000)}}),
+    ]
+    for theory, text, options in calls:
+        search = ctx.verify_code(theory, text, **options).error["parameters"]["search"]
+        assert search["complete"] is True and "diagnostic" not in search, (text, search)
+        assert search["boxes"] >= 1
 
 
 PLACED = [

@@ -473,8 +473,23 @@ def test_functions_stated_are_opaque_on_both_sides(ctx):
     assert ctx.verify_code(theory, wrong, functions=["f", "g"]).status is quorlin.Status.DIVERGED
     paper = ctx.verify_code(r"x - \frac{f(x)}{g(x)}", right, readings=["IMPLICIT_PRODUCT"], functions=["f", "g"])
     assert paper.status is quorlin.Status.EXACT_EQUALITY
+    # Unnamed, the parameters the theory calls by their names are read as opaque functions, and so recorded; where
+    # the theory calls no function of their names, the code's refusal and its advice stand.
+    read = ctx.verify_code(theory, right)
+    assert read.status is quorlin.Status.EXACT_EQUALITY
+    assert "EXTRACTION FUNCTIONS_FROM_THEORY: line 1: f, g are called in the formula: read as opaque functions" \
+        in read.assumptions
+    assert ctx.verify_code(theory, wrong).status is quorlin.Status.DIVERGED
+    # A paper read with its functions stated calls them as well.
+    paper_read = quorlin.read_paper(theory, functions=["f", "g"], ctx=ctx)
+    assert ctx.verify_code(paper_read, right).status is quorlin.Status.EXACT_EQUALITY
+    assert ctx.verify_code(paper_read, wrong).status is quorlin.Status.DIVERGED
+    # Opaque as functions= makes them: no library documents their accuracy.
+    bounded = ctx.verify_code(theory, right, ranges={"x": (1, 2)})
+    assert bounded.error["parameters"]["reason"].startswith("no floating-point error bound: the code calls an opaque "
+                                                            "function (line 1: f, g are called in the formula")
     with pytest.raises(quorlin.ExtractionRefused) as refused:
-        ctx.verify_code(theory, right)
+        ctx.verify_code(r"x - \frac{h(x)}{k(x)}", right)
     assert refused.value.rule == "UNKNOWN_CALL" and "functions=" in str(refused.value)
 
 
@@ -576,6 +591,26 @@ def test_a_slip_through_a_function_parameter_diverges_without_arbitrary(ctx, why
     named = ctx.verify_code(theory, slip, readings=readings, functions=functions, arbitrary=sorted(given))
     assert named.status is quorlin.Status.DIVERGED
     assert all("taken arbitrary" in text for text in named.assumptions if text.startswith("ARBITRARY_FUNCTION"))
+
+
+@pytest.mark.parametrize("why, theory, readings, functions, right, slip", PARAMETER_CASES,
+                         ids=[case[0] for case in PARAMETER_CASES])
+def test_a_function_parameter_the_theory_calls_needs_no_functions(ctx, why, theory, readings, functions, right, slip):
+    # Unnamed, each parameter the paper calls is read as functions= would
+    # read it, the decision recorded: the same verdicts, the same witness.
+    decision = (f"{', '.join(p for p in ('f', 'fprime') if p in functions)} "
+                f"{'is' if len(functions) == 1 else 'are'} called in the formula")
+    for code in (right, slip):
+        named = ctx.verify_code(theory, code, readings=readings, functions=functions)
+        unnamed = ctx.verify_code(theory, code, readings=readings)
+        assert unnamed.status is named.status, (why, unnamed.status, unnamed.diagnostics)
+        assert unnamed.evidence == named.evidence
+        assert any(text.startswith("EXTRACTION FUNCTIONS_FROM_THEORY: ") and decision in text
+                   for text in unnamed.assumptions), unnamed.assumptions
+        assert not any(text.startswith("EXTRACTION OPAQUE_FUNCTION") for text in unnamed.assumptions)
+    # The code's own reading, without a theory, keeps its refusal.
+    with pytest.raises(quorlin.ExtractionRefused, match=r"calls the parameter f; name it in functions=\['f'\]"):
+        quorlin.extract(right, ctx=ctx)
 
 
 def test_a_function_the_code_does_not_receive_or_the_paper_does_not_call_stays_opaque(ctx):

@@ -32,15 +32,6 @@ bool is_search_diagnostic(std::string_view text) {
   });
 }
 
-// Whether the comparison left the result UNRESOLVED and nothing lowered it
-// since.
-bool left_unresolved_by_the_comparison(const VerificationResult& result) {
-  if (result.status != kStatusUnresolved || result.relation != kStatusUnresolved) return false;
-  if (!result.theory || !result.implementation || result.diagnostics.empty()) return false;
-  if (!is_search_diagnostic(result.diagnostics.front())) return false;
-  return std::all_of(std::next(result.diagnostics.begin()), result.diagnostics.end(),
-                     [](const std::string& text) { return text == kDiagnosticAlgebraBudgetSpent; });
-}
 
 // The names of the functions an IR calls.
 void collect_calls(const json::Value& value, std::set<std::string, std::less<>>& names) {
@@ -74,6 +65,14 @@ std::string arbitrary_assumption(std::string_view name, bool parameter) {
 }
 
 }  // namespace
+
+bool left_unresolved_by_the_comparison(const VerificationResult& result) {
+  if (result.status != kStatusUnresolved || result.relation != kStatusUnresolved) return false;
+  if (!result.theory || !result.implementation || result.diagnostics.empty()) return false;
+  if (!is_search_diagnostic(result.diagnostics.front())) return false;
+  return std::all_of(std::next(result.diagnostics.begin()), result.diagnostics.end(),
+                     [](const std::string& text) { return text == kDiagnosticAlgebraBudgetSpent; });
+}
 
 std::optional<std::string> arbitrary_functions_refusal(const VerificationResult& result,
                                                        const std::vector<std::string>& names) {

@@ -25,6 +25,13 @@ inline constexpr std::string_view kAssumptionArbitraryFunction = "ARBITRARY_FUNC
 // that found no witness: the names, this, and the search's own diagnostic.
 inline constexpr std::string_view kArbitraryDiagnosticTail = " taken arbitrary: ";
 
+// Whether the comparison left the result UNRESOLVED and nothing lowered it
+// since: status and relation "UNRESOLVED", both sides, and only the
+// comparison's own diagnostics (how the witness search ended, the algebra's
+// budget), so that a caller's reason given earlier keeps it so. A search run
+// again changes only such a result.
+bool left_unresolved_by_the_comparison(const VerificationResult& result);
+
 // Why the names cannot be taken arbitrary in `result`, as the caller parts'
 // refusal says it after "caller parts: "; none when they can. A name must be
 // non-empty, named once, without a meaning of its own

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/arbitrary_functions.h"
+#include "api/binomial_coefficients.h"
 #include "canonical/canonical.h"
 #include "error/error.h"
 #include "json/limits.h"
@@ -24,9 +25,10 @@ constexpr std::string_view kFloatingPointMember = "floating_point";
 constexpr std::string_view kArbitraryFunctionsMember = "arbitrary_functions";
 constexpr std::string_view kCodeArgumentsMember = "code_arguments";
 constexpr std::string_view kFunctionParametersMember = "function_parameters";
+constexpr std::string_view kBinomialCoefficientsMember = "binomial_coefficients";
 constexpr std::string_view kMembers[] = {kAssumptionsMember,        kReconstructionMember,    kUnresolvedReasonMember,
                                          kFloatingPointMember,      kArbitraryFunctionsMember, kFunctionParametersMember,
-                                         kCodeArgumentsMember};
+                                         kCodeArgumentsMember,      kBinomialCoefficientsMember};
 constexpr std::string_view kRangesMember = "ranges";
 constexpr std::string_view kImplementationMember = "implementation";
 constexpr std::string_view kRefusalMember = "refusal";
@@ -131,6 +133,7 @@ VerificationResult with_caller_parts(const VerificationResult& result, CallerPar
   // The comparison's verdict first, so that a reason given with it lowers
   // what the values found.
   VerificationResult out = with_arbitrary_functions(result, parts.arbitrary_functions, parts.function_parameters);
+  if (parts.binomial_coefficients) out = with_binomial_coefficients(std::move(out));
   if (parts.code_arguments) {
     if (!parts.code_arguments->if_object()) refuse(kCodeArgumentsNoObject);
     json::Object* witness = nullptr;
@@ -179,6 +182,7 @@ RecordSchema<api::CallerParts> Codec<api::CallerParts>::describe() {
       defaulted(api::kArbitraryFunctionsMember, &P::arbitrary_functions),
       defaulted(api::kFunctionParametersMember, &P::function_parameters),
       optional_omittable(api::kCodeArgumentsMember, &P::code_arguments),
+      defaulted(api::kBinomialCoefficientsMember, &P::binomial_coefficients),
   }};
 }
 

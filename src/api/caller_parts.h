@@ -62,6 +62,11 @@ struct CallerParts {
   // The functions the code receives as parameters and calls: taken
   // arbitrary as those are, each assumption saying it is a parameter.
   std::vector<std::string> function_parameters;
+  // Whether every quotient n!/(k!·(n-k)!) of both sides is a binomial
+  // coefficient (math.comb, \binom), 0 where k > n: the witness search runs
+  // again with each so taken, after the arbitrary functions' search
+  // (with_binomial_coefficients).
+  bool binomial_coefficients = false;
 };
 
 // The deepest reconstruction record a result may carry. The record stands

@@ -80,8 +80,8 @@ void collect_counts(const json::Value& value, std::set<std::string>& counts) {
   for (const json::Member& child : *node) collect_counts(child.value, counts);
 }
 
-// Whether the value is an integer at every point tried: integer constants,
-// counts and indices, and their sums, differences, products and negations.
+}  // namespace
+
 bool integer_at_every_point(const json::Value& value) {
   const auto integral = [](const json::Value* number) {
     const double n = number != nullptr && number->is_number() ? number->as_number().to_double() : 0.5;
@@ -97,6 +97,8 @@ bool integer_at_every_point(const json::Value& value) {
   const json::Array* list = args != nullptr ? args->if_array() : nullptr;
   return list != nullptr && std::all_of(list->begin(), list->end(), integer_at_every_point);
 }
+
+namespace {
 
 // Whether the value is a number below zero as written: a negative constant,
 // or a positive one negated (code's -1).

@@ -112,6 +112,10 @@ WitnessSearch search_witness(const json::Value& theory, const json::Value& imple
 bool real_at_first_point(const json::Value& theory, const json::Value& implementation,
                          const canonical::FreeNameTable& renaming);
 
+// Whether the value is an integer at every point tried: integer constants,
+// counts and indices, and their sums, differences, products and negations.
+bool integer_at_every_point(const json::Value& value);
+
 // Whether the value is real at every point the search tries: it reads only
 // names, constants, sums, differences, products, negations, quotients by a
 // constant other than 0, powers to a constant natural exponent, functions

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "interval/directed_rounding.h"
@@ -84,8 +87,9 @@ Interval intersect(const Interval& a, const Interval& b) {
 
 class Pass {
  public:
-  Pass(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of, int exact = -1)
-      : program_(program), names_(names), dimension_of_(dimension_of), exact_(exact),
+  Pass(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of,
+       const std::vector<std::vector<Copy>>& repeated, int exact = -1)
+      : program_(program), names_(names), dimension_of_(dimension_of), repeated_(repeated), exact_(exact),
         forms_(std::any_of(program.nodes.begin(), program.nodes.end(), carries_forms)) {}
 
   std::size_t cost() const {
@@ -128,11 +132,14 @@ class Pass {
     out.terms_magnitude.assign(n, 0);
     out.evaluated.assign(n, false);
     out.relative.assign(n, point(0));
-    out.computed.assign(n, point(0));
     out.absolute.assign(n, 0);
+    out.computed.assign(n, invalid_interval());
+    out.grain.assign(n, 0);
+    out.subnormal = false;
     out.index.assign(static_cast<std::size_t>(program_.index_slots), point(0));
     if (!forward(program_.root, box, out)) return;
     backward(out);
+    share_repeated_roundings(out);
     double first = 0;
     for (std::size_t k = 0; k < n; ++k) first = add_up(first, out.term[k]);
     out.first_order = first;
@@ -196,7 +203,10 @@ class Pass {
     if (!is_valid(before)) {
       return fail(out, node, "may overflow on the box");
     }
-    out.rounding[k] = k == exact_ ? 0.0 : rounding_bound(node, before);
+    // Taken away, a rounding errs by nothing; what its operation keeps of
+    // the computed double stays kept.
+    const double rounding = arithmetic(node) ? arithmetic_rounding(k, before, out) : rounding_bound(node, before);
+    out.rounding[k] = k == exact_ ? 0.0 : rounding;
     out.error[k] = add(own, symmetric(out.rounding[k]));
     out.remainder[k] = add(propagated, second);
     if (!is_valid(out.remainder[k]) && form && is_valid(own)) {
@@ -345,23 +355,28 @@ class Pass {
   }
 
   // Sets the node's form (none known: its whole error as the absolute
-  // part), meets its error with what the form allows, and encloses its
-  // computed value.
+  // part), meets its error with what the form allows, and meets the
+  // enclosure of its computed double (what its rounding kept, where it
+  // kept one) with value·(1 + r) ± t, and with [0, ∞) where rounding keeps
+  // it there (computes_nonnegative).
   void settle(int k, const std::optional<Form>& form, Evaluation& out) const {
     if (form) {
       out.relative[k] = form->relative;
       out.absolute[k] = form->absolute;
       out.error[k] = intersect(out.error[k], form_error(out.value[k], *form));
-      out.computed[k] = intersect(add(out.value[k], out.error[k]),
-                                  add(scale(out.value[k], one_plus(out.relative[k])), symmetric(out.absolute[k])));
     } else {
       // The whole error as the absolute part allows no more than the
       // error's own enclosure.
       out.relative[k] = point(0);
       out.absolute[k] = magnitude(out.error[k]);
-      out.computed[k] = add(out.value[k], out.error[k]);
     }
-    if (computes_nonnegative(k, out)) out.computed[k].lower = std::max(out.computed[k].lower, 0.0);
+    if (!forms_) return;
+    Interval kept = computed(k, out);
+    if (form) {
+      kept = intersect(kept, add(scale(out.value[k], one_plus(out.relative[k])), symmetric(out.absolute[k])));
+    }
+    if (computes_nonnegative(k, out)) kept.lower = std::max(kept.lower, 0.0);
+    out.computed[k] = kept;
   }
 
   // Whether the node's computed value is never below 0, whatever its
@@ -370,7 +385,7 @@ class Pass {
   // below 0, a square root and an absolute value are none.
   bool computes_nonnegative(int k, const Evaluation& out) const {
     const Node& node = program_.nodes[k];
-    const auto nonnegative = [&](int j) { return out.computed[j].lower >= 0; };
+    const auto nonnegative = [&](int j) { return computed(j, out).lower >= 0; };
     switch (node.kind) {
       case Kind::Multiply: return node.squares || (nonnegative(node.left) && nonnegative(node.right));
       case Kind::Add:
@@ -421,6 +436,164 @@ class Pass {
 
 
   static bool zero(const Interval& x) { return x.lower == 0 && x.upper == 0; }
+
+  // +, −, × and ÷, which IEEE 754 rounds correctly: the double computed is
+  // the exact result on the computed operands rounded to nearest.
+  static bool arithmetic(const Node& node) {
+    return node.kind == Kind::Add || node.kind == Kind::Subtract || node.kind == Kind::Multiply ||
+           node.kind == Kind::Divide;
+  }
+
+  // An enclosure of the double the code computes at node k: its value plus
+  // its error, within what its rounding to nearest kept, where it kept one.
+  static Interval computed(int k, const Evaluation& out) {
+    const Interval sum = add(out.value[k], out.error[k]);
+    const Interval& kept = out.computed[k];
+    if (!is_valid(kept)) return sum;
+    const Interval both{std::max(sum.lower, kept.lower), std::min(sum.upper, kept.upper)};
+    return both.lower <= both.upper ? both : kept;
+  }
+
+  // The largest power of 2 every double of `c` is a multiple of, as far as
+  // the enclosure tells: for a single double, its lowest bit; else the
+  // spacing of the doubles at the binade of its smallest magnitude (2^-1074
+  // where that reaches the subnormals); 0 itself is a multiple of anything.
+  static double grain(const Interval& c) {
+    if (zero(c)) return std::numeric_limits<double>::infinity();
+    const double smallest = mignitude(c);
+    if (smallest < 0x1p-1022) return 0x1p-1074;
+    const int binade = std::ilogb(smallest);
+    if (c.lower != c.upper) return std::ldexp(1.0, binade - 52);
+    // The 53-bit integer significand's trailing zeros.
+    const auto significand = static_cast<unsigned long long>(std::ldexp(std::fabs(c.lower), 52 - binade));
+    return std::ldexp(1.0, binade - 52 + std::countr_zero(significand));
+  }
+
+  // The exponent p where `c` is the single double ±2^p.
+  static std::optional<int> power_of_two(const Interval& c) {
+    if (c.lower != c.upper || c.lower == 0 || !std::isfinite(c.lower)) return std::nullopt;
+    const double magnitude = std::fabs(c.lower);
+    const int p = std::ilogb(magnitude);
+    if (std::ldexp(1.0, p) != magnitude) return std::nullopt;
+    return p;
+  }
+
+  // Whether x·2^p is a double for every double x of `x`: always for p ≥ 0
+  // (an overflow is refused before), and for p < 0 where x is a multiple of
+  // 2^(-1074 - p), so that no bit falls below the subnormals.
+  static bool scales_exactly(int p, double grain_x) { return p >= 0 || grain_x >= std::ldexp(1.0, -1074 - p); }
+
+  // The largest power of 2 node k's computed double is proven a multiple
+  // of: what its operation proved (the grain kept), or what its enclosure
+  // tells.
+  static double grain_of(int k, const Evaluation& out) { return std::max(out.grain[k], grain(computed(k, out))); }
+
+  // The power of 2 a product of multiples of `ga` and `gb` is a multiple
+  // of: their product, where it is no finer than the subnormals' spacing
+  // (infinite where an operand is 0); none (0) below it.
+  static double product_grain(double ga, double gb) {
+    if (std::isinf(ga) || std::isinf(gb)) return std::numeric_limits<double>::infinity();
+    if (std::ilogb(ga) + std::ilogb(gb) < -1074) return 0;
+    return std::ldexp(1.0, std::ilogb(ga) + std::ilogb(gb));
+  }
+
+  // Whether the exact result, within `before`, of the node's operation on
+  // operands within `a` and `b`, multiples of `ga` and `gb`, is a double, so
+  // that rounding leaves it as it is: a single double; a sum, difference or
+  // product that is a multiple of a power of 2 no finer than the spacing of
+  // the doubles at the largest binade the result reaches (an integer below
+  // 2^53 times that power: Sterbenz's subtraction of values within a factor
+  // of 2 of each other is one); a product or quotient by a power of 2 that
+  // scales exactly.
+  static bool exact_result(const Node& node, const Interval& a, const Interval& b, double ga, double gb,
+                           const Interval& before) {
+    if (before.lower == before.upper) return true;
+    const double spacing = std::ldexp(1.0, std::max(std::ilogb(magnitude(before)), -1022) - 52);
+    switch (node.kind) {
+      case Kind::Add:
+      case Kind::Subtract: return spacing <= std::min(ga, gb);
+      case Kind::Multiply: {
+        const std::optional<int> pa = power_of_two(a), pb = power_of_two(b);
+        return (pa && scales_exactly(*pa, gb)) || (pb && scales_exactly(*pb, ga)) || spacing <= product_grain(ga, gb);
+      }
+      case Kind::Divide: {
+        const std::optional<int> pb = power_of_two(b);
+        return pb && scales_exactly(-*pb, ga);
+      }
+      default: return false;
+    }
+  }
+
+  // The most a correctly rounded operation errs by on the sub-box. The
+  // exact result on the computed operands lies within `before` (its value
+  // plus the error so far) and within the operation over the operands'
+  // computed enclosures, which the rounding to nearest keeps the result in:
+  // both narrow `before`, and the double computed lies within what is
+  // left. No error where that result is a double (exact_result); half an
+  // ulp of the binade below where its largest magnitude is a power of 2,
+  // which only that power itself reaches, and it rounds to itself; else
+  // half an ulp of the largest binade it reaches (rounding_bound).
+  double arithmetic_rounding(int k, Interval before, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    const Interval a = computed(node.left, out), b = computed(node.right, out);
+    Interval on_computed = invalid_interval();
+    switch (node.kind) {
+      case Kind::Add: on_computed = add(a, b); break;
+      case Kind::Subtract: on_computed = subtract(a, b); break;
+      case Kind::Multiply: on_computed = multiply(a, b); break;
+      default: on_computed = contains_zero(b) ? invalid_interval() : divide(a, b); break;
+    }
+    if (is_valid(on_computed)) {
+      const Interval both{std::max(before.lower, on_computed.lower), std::min(before.upper, on_computed.upper)};
+      if (both.lower <= both.upper) before = both;
+    }
+    const double ga = grain_of(node.left, out), gb = grain_of(node.right, out);
+    if (!zero(before) && mignitude(before) < 0x1p-1022) out.subnormal = true;
+    // A sum the code may add in another order (fold_start) keeps no
+    // enclosure or grain of its own. Rounding to nearest keeps a multiple
+    // of a power of 2 no finer than the doubles' spacing where it lands (it
+    // is exact, or lands on a multiple of that coarser spacing), so a sum
+    // of multiples of g, or a product of multiples of ga and gb, stays one.
+    if (program_.nodes[node.right].kind != Kind::Sum) {
+      out.computed[k] = before;
+      if (node.kind == Kind::Add || node.kind == Kind::Subtract) out.grain[k] = std::min(ga, gb);
+      if (node.kind == Kind::Multiply) out.grain[k] = product_grain(ga, gb);
+    }
+    if (exact_result(node, a, b, ga, gb, before)) return 0;
+    const double largest = magnitude(before);
+    if (largest >= 2 * kHalfUlpsNormal && std::ldexp(1.0, std::ilogb(largest)) == largest) {
+      return std::ldexp(node.unit, std::ilogb(largest) - 1);
+    }
+    return rounding_bound(node, before);
+  }
+
+  // Code that computes one expression in several places computes the same
+  // double in each, or its negation (repeated_computations): each copy's
+  // rounding errs by one and the same δ, negated with it (rounding to
+  // nearest is symmetric), so its first-order terms add up as one,
+  // |Σ ±s_k|·bound rather than Σ |s_k|·bound, and weights of opposite signs
+  // cancel (a temporary in a numerator and its denominator). The copies
+  // lie outside every sum's body and branch, where each sensitivity is the
+  // result's derivative by that copy's value; the terms are taken together
+  // only where every copy was evaluated once with the same bound.
+  void share_repeated_roundings(Evaluation& out) const {
+    for (const std::vector<Copy>& copies : repeated_) {
+      if (copies.front().scaled && out.subnormal) continue;
+      const int first = copies.front().node;
+      Interval weight = point(0);
+      bool alike = true;
+      for (const Copy& copy : copies) {
+        const int k = copy.node;
+        alike = alike && out.evaluated[k] && out.multiplicity[k] == 1 &&
+                out.rounding[k] == std::ldexp(out.rounding[first], copy.exponent);
+        const Interval factor = point(copy.negated ? -std::ldexp(1.0, copy.exponent) : std::ldexp(1.0, copy.exponent));
+        if (alike) weight = add(weight, multiply(factor, out.sensitivity[k]));
+      }
+      if (!alike || !is_valid(weight)) continue;
+      for (const Copy& copy : copies) out.term[copy.node] = 0;
+      out.term[first] = multiply_up(magnitude(weight), out.rounding[first]);
+    }
+  }
 
   bool forward(int k, const std::vector<Interval>& box, Evaluation& out) const {
     const Node& node = program_.nodes[k];
@@ -537,7 +710,7 @@ class Pass {
         if (!is_valid(q)) return fail(out, node, "may overflow on the box");
         da = divide(point(1), b);
         db = negate(divide(q, b));
-        const Interval computed_divisor = out.computed[node.right];
+        const Interval computed_divisor = computed(node.right, out);
         if (!is_valid(computed_divisor) || contains_zero(computed_divisor)) {
           return fail(out, node, "may divide by zero on the box (its divisor as computed)");
         }
@@ -552,6 +725,8 @@ class Pass {
         out.value[k] = negate(a);
         out.error[k] = negate(ea);
         out.remainder[k] = negate(ra);
+        out.computed[k] = negate(computed(node.left, out));
+        out.grain[k] = out.grain[node.left];
         da = point(-1);
         settle_exact(k, out);
         return true;
@@ -671,9 +846,9 @@ class Pass {
     if (zero(ea) && zero(ra)) {
       return round(k, point(0), point(0), point(0), out);
     }
-    const Interval computed = out.computed[node.left];
-    if (!is_valid(function_value(node, computed, 0)) || (node.kind == Kind::RealPower && computed.lower <= 0)) {
-      return fail_at(out, node, computed, " (its operand as computed)");
+    const Interval operand = computed(node.left, out);
+    if (!is_valid(function_value(node, operand, 0)) || (node.kind == Kind::RealPower && operand.lower <= 0)) {
+      return fail_at(out, node, operand, " (its operand as computed)");
     }
     // Where the Taylor form's derivatives cannot be enclosed (a square root
     // at 0), the error the forward form allows passes whole into the
@@ -692,7 +867,7 @@ class Pass {
       if (const std::optional<bool> done = forward_only()) return *done;
       return fail_at(out, node, a, "");
     }
-    const Interval reached = hull(a, computed);
+    const Interval reached = hull(a, operand);
     Interval second = multiply(multiply(point(0.5), function_value(node, reached, 2)), square(ea));
     if (!is_valid(second)) second = relative_second_order(node, reached, ea);
     if (!is_valid(second)) {
@@ -898,8 +1073,12 @@ class Pass {
     out.error[k] = add(out.error[k], symmetric(extra));
     out.remainder[k] = add(out.remainder[k], symmetric(extra));
     out.absolute[k] = add_up(out.absolute[k], extra);
-    out.computed[k] = add(out.computed[k], symmetric(extra));
-    if (computes_nonnegative(k, out)) out.computed[k].lower = std::max(out.computed[k].lower, 0.0);
+    // What the sum's folding into the start adds, the double computed may
+    // stray by too.
+    if (is_valid(out.computed[k])) {
+      out.computed[k] = add(out.computed[k], symmetric(extra));
+      if (computes_nonnegative(k, out)) out.computed[k].lower = std::max(out.computed[k].lower, 0.0);
+    }
     return true;
   }
 
@@ -991,6 +1170,7 @@ class Pass {
   const Program& program_;
   const std::vector<Name>& names_;
   const std::vector<int>& dimension_of_;
+  const std::vector<std::vector<Copy>>& repeated_;
   // A node taken not to round (none: -1), to tell what its rounding adds.
   int exact_;
   // Whether errors are carried relative to their values (carries_forms).
@@ -999,7 +1179,150 @@ class Pass {
 
 }  // namespace
 
-std::size_t Evaluator::cost() const { return Pass(program_, names_, dimension_of_).cost(); }
+// The nodes that compute one expression in several places, outside every
+// sum's body and every branch (see share_repeated_roundings), in groups of
+// two or more: a temporary the reading inlined, a subexpression written
+// twice, or written once negated or scaled by a power of 2 (-3·u beside
+// 3·u, 6·u beside 3·u). A node computes, as a double, its class's value
+// times ±2^e: a literal ±m·2^e for m in [1, 2), an input its value; an
+// operation of the same kind on operands of the same classes (either order
+// for + and ×), where the factors the operands carry agree up to what
+// rounding to nearest passes through (−a·b is −(a·b), a − b is a + (−b),
+// 2a·b is 2(a·b) above the subnormals); a library function, a power or |x|
+// only of operands that carry the same factors. An array's element and a
+// sum's index stand apart.
+std::vector<std::vector<Copy>> repeated_computations(const Program& program) {
+  const std::vector<Node>& nodes = program.nodes;
+  const int n = static_cast<int>(nodes.size());
+  // Operands come before the nodes that read them, so one pass from the
+  // root down marks everything under a branch or a sum's body.
+  std::vector<bool> apart(nodes.size(), false);
+  for (int k = n - 1; k >= 0; --k) {
+    const Node& node = nodes[k];
+    const bool below = apart[k] || node.kind == Kind::Select || node.kind == Kind::Sum;
+    if (!below) continue;
+    for (int child : {node.left, node.right, node.body}) {
+      if (child >= 0) apart[child] = true;
+    }
+  }
+  auto number = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%a,", x);
+    return std::string(text);
+  };
+  // A node's factor against the first node of its class, which computes the
+  // class's value: its sign and power of 2; and whether a factor other than
+  // ±1 relates any node at or below it to its class.
+  struct Factor {
+    bool negative = false;
+    int exponent = 0;
+  };
+  // Past this power of 2 either way a factor is not followed.
+  constexpr int kLargestFactor = 900;
+  std::vector<int> same(nodes.size(), -1);
+  std::vector<Factor> factor(nodes.size()), own(nodes.size());
+  std::vector<bool> scaled(nodes.size(), false);
+  std::map<std::string, int> first_of;
+  std::map<int, std::vector<Copy>> groups;
+  for (int k = 0; k < n; ++k) {
+    const Node& node = nodes[k];
+    // The operands' classes and factors, and the node's factor against the
+    // value its key names.
+    int a = node.left >= 0 ? same[node.left] : -1, b = node.right >= 0 ? same[node.right] : -1;
+    Factor fa = node.left >= 0 ? factor[node.left] : Factor{}, fb = node.right >= 0 ? factor[node.right] : Factor{};
+    bool below = (node.left >= 0 && scaled[node.left]) || (node.right >= 0 && scaled[node.right]);
+    Factor f;
+    std::string key;
+    // A literal ±m·2^e, m in [1, 2): its class is m's.
+    const auto literal = [&](double d) {
+      if (d == 0) return std::string("l0");
+      f = {d < 0, std::ilogb(d)};
+      return "l" + number(std::ldexp(std::fabs(d), -f.exponent));
+    };
+    switch (node.kind) {
+      case Kind::Variable:
+        key = node.slot < 0 ? "#" + std::to_string(k) : "v" + std::to_string(node.slot);
+        break;
+      case Kind::Literal:
+        // A literal no double holds exactly computes the double its text
+        // rounds to, the one inside its enclosure; an integer past 2^53 is
+        // read as a double it does not tell, and stands apart.
+        if (node.value.lower == node.value.upper) {
+          key = literal(node.value.lower);
+        } else if (node.literal_error > 0 && !node.integer &&
+                   std::nextafter(std::nextafter(node.value.lower, INFINITY), INFINITY) == node.value.upper) {
+          key = literal(std::nextafter(node.value.lower, INFINITY));
+        } else {
+          key = "#" + std::to_string(k);
+        }
+        break;
+      case Kind::Negate:
+        same[k] = a;
+        factor[k] = {!fa.negative, fa.exponent};
+        scaled[k] = below;
+        continue;
+      case Kind::Add:
+      case Kind::Subtract: {
+        if (node.kind == Kind::Subtract) fb.negative = !fb.negative;
+        if (std::make_tuple(a, fa.negative, fa.exponent) > std::make_tuple(b, fb.negative, fb.exponent)) {
+          std::swap(a, b);
+          std::swap(fa, fb);
+        }
+        // ±2^e·(A ± 2^d·B).
+        f = fa;
+        key = "+" + std::to_string(a) + "," + std::to_string(b) + "," + (fa.negative != fb.negative ? "-" : "+") +
+              std::to_string(fb.exponent - fa.exponent);
+        break;
+      }
+      case Kind::Multiply:
+        if (a > b) std::swap(a, b);
+        f = {fa.negative != fb.negative, fa.exponent + fb.exponent};
+        key = "*" + std::to_string(a) + "," + std::to_string(b);
+        break;
+      case Kind::Divide:
+        f = {fa.negative != fb.negative, fa.exponent - fb.exponent};
+        key = "/" + std::to_string(a) + "," + std::to_string(b);
+        break;
+      case Kind::Element:
+      case Kind::Compare:
+      case Kind::Select:
+      case Kind::Sum: key = "#" + std::to_string(k); break;
+      default:
+        key = std::to_string(static_cast<int>(node.kind)) + "," + std::to_string(a) + (fa.negative ? "-" : "+") +
+              std::to_string(fa.exponent) + "," + std::to_string(b) + (fb.negative ? "-" : "+") +
+              std::to_string(fb.exponent) + "," + std::to_string(static_cast<int>(node.function)) + "," +
+              std::to_string(node.exponent) + "," + number(node.real_exponent);
+        break;
+    }
+    if (std::abs(f.exponent) > kLargestFactor) key = "#" + std::to_string(k);
+    key += "|" + number(node.unit) + number(node.underflow) + (node.integer ? "i|" : "f|") +
+           (node.callee ? *node.callee : std::string());
+    const auto [at, inserted] = first_of.emplace(std::move(key), k);
+    same[k] = at->second;
+    own[k] = f;
+    factor[k] = {f.negative != own[at->second].negative, f.exponent - own[at->second].exponent};
+    scaled[k] = below || factor[k].exponent != 0;
+    const bool rounds = node.kind != Kind::Literal && node.kind != Kind::Variable && node.kind != Kind::Abs &&
+                        node.kind != Kind::Element && node.kind != Kind::Compare && node.kind != Kind::Select &&
+                        node.kind != Kind::Sum;
+    if (!inserted && rounds && !apart[k] && !apart[at->second]) {
+      std::vector<Copy>& group = groups[at->second];
+      if (group.empty()) group.push_back({at->second, false, 0, scaled[at->second]});
+      group.push_back({k, factor[k].negative, factor[k].exponent, scaled[k]});
+    }
+  }
+  std::vector<std::vector<Copy>> out;
+  for (auto& [first, group] : groups) {
+    // Where any copy is related to its class through a power of 2 other
+    // than 1, the group holds only above the subnormals.
+    const bool any = std::any_of(group.begin(), group.end(), [](const Copy& c) { return c.scaled; });
+    for (Copy& copy : group) copy.scaled = any;
+    out.push_back(std::move(group));
+  }
+  return out;
+}
+
+std::size_t Evaluator::cost() const { return Pass(program_, names_, dimension_of_, repeated_).cost(); }
 
 Evaluation Evaluator::evaluate(const std::vector<Interval>& box) const {
   Evaluation out;
@@ -1008,12 +1331,12 @@ Evaluation Evaluator::evaluate(const std::vector<Interval>& box) const {
 }
 
 void Evaluator::evaluate(const std::vector<Interval>& box, Evaluation& out) const {
-  Pass(program_, names_, dimension_of_).evaluate(box, out);
+  Pass(program_, names_, dimension_of_, repeated_).evaluate(box, out);
 }
 
 Evaluation Evaluator::evaluate_without(const std::vector<Interval>& box, int exact) const {
   Evaluation out;
-  Pass(program_, names_, dimension_of_, exact).evaluate(box, out);
+  Pass(program_, names_, dimension_of_, repeated_, exact).evaluate(box, out);
   return out;
 }
 

@@ -26,11 +26,20 @@ struct Evaluation {
   // Per sum: the most terms it may hold and the bound of Σ|computed terms|.
   std::vector<double> multiplicity, term, summation, count, terms_magnitude;
   std::vector<bool> evaluated;
+  // Per node: an enclosure of the double it computes (no interval where
+  // none is kept; every node's is kept where errors are carried relative to
+  // their values).
+  std::vector<Interval> computed;
+  // Per node that rounds to nearest: a power of 2 the double it computes is
+  // proven a multiple of (0 where none is).
+  std::vector<double> grain;
+  // Whether the exact result of a +, −, × or ÷ may be nonzero below 2^-1022
+  // on the sub-box.
+  bool subnormal = false;
   std::vector<Interval> index;
   // Per node, its error relative to its value: the computed value is
-  // exact·(1 + r) + t with r within `relative` and |t| at most `absolute`;
-  // and an enclosure of the computed value.
-  std::vector<Interval> relative, computed;
+  // exact·(1 + r) + t with r within `relative` and |t| at most `absolute`.
+  std::vector<Interval> relative;
   std::vector<double> absolute;
   double first_order = 0;
   // The bound on the sub-box by the Taylor form (its first-order terms and
@@ -47,10 +56,25 @@ struct Evaluation {
 // function, which MPFR evaluates.
 inline constexpr std::size_t kFunctionUnits = 16;
 
+// A node among those that compute one expression in several places, and
+// the factor ±2^exponent it computes that expression times; `scaled` where
+// a factor other than ±1 relates the group's copies or their operands, so
+// that they round alike only above the subnormals.
+struct Copy {
+  int node = -1;
+  bool negated = false;
+  int exponent = 0;
+  bool scaled = false;
+};
+
+// The nodes that compute one expression in several places, in groups whose
+// roundings err alike up to their signs (evaluator.cpp says which).
+std::vector<std::vector<Copy>> repeated_computations(const Program& program);
+
 class Evaluator {
  public:
   Evaluator(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of)
-      : program_(program), names_(names), dimension_of_(dimension_of) {}
+      : program_(program), names_(names), dimension_of_(dimension_of), repeated_(repeated_computations(program)) {}
 
   // The work units one evaluation spends.
   std::size_t cost() const;
@@ -66,6 +90,7 @@ class Evaluator {
   const Program& program_;
   const std::vector<Name>& names_;
   const std::vector<int>& dimension_of_;
+  std::vector<std::vector<Copy>> repeated_;
 };
 
 }  // namespace quorlin::rounding_error

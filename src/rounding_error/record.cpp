@@ -18,8 +18,14 @@ constexpr std::string_view kMethod = "FIRST_ORDER_TAYLOR_FORM_WITH_INTERVAL_BRAN
 constexpr std::string_view kOutward = "outward, every bound rounded up";
 constexpr std::string_view kHalfUlpOfTheBinade =
     "half an ulp of the largest binade of the operation's exact result on its rounded operands (a library "
-    "function's ulps of that binade), never above 2^-53 of the result; each decimal literal within half an ulp of "
-    "its double's binade";
+    "function's ulps of that binade), never above 2^-53 of the result; for +, -, * and / that result is also "
+    "enclosed by the operation over its operands as computed, a largest magnitude that is a power of 2 takes the "
+    "binade below it (that power rounds to itself), and a result proven a double (a sum or product of multiples of a "
+    "power of 2 no finer than the doubles' spacing there, a product by a power of 2) is not rounded; an expression computed in "
+    "several places rounds alike in each (negated where it is computed negated, scaled by a power of 2 above the "
+    "subnormals), its first-order weights added "
+    "before their magnitude is taken; each "
+    "decimal literal within half an ulp of its double's binade";
 constexpr std::string_view kRelativeProven =
     "the formula is proven away from 0 on every sub-box that covers the box: the largest over them of the sub-box's "
     "bound of |code - formula| over its smallest |formula|";
@@ -36,9 +42,19 @@ constexpr std::string_view kForwardNoParts =
     "; the roundings taken away one at a time account for more than the enclosure, so no contributor is listed";
 constexpr std::string_view kForwardPartsPastBudget =
     "; taking each rounding away would cost more than the search's work, so no contributor is listed";
+// What stopped where the budget ended: the absolute bound's search, the
+// relative bound's, or both.
 constexpr std::string_view kBudgetEnded =
-    "the search budget ended before the enclosures came within 5% of the largest enclosure at a single point: the "
-    "bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser";
+    "the search budget ended before the absolute bound's enclosures came within 1% of the largest enclosure at a "
+    "single point: the bound is the largest enclosure over the sub-boxes that cover the ranges, sound but looser";
+constexpr std::string_view kRelativeBudgetEnded =
+    "the absolute bound's search converged; the search budget ended before the relative bound's enclosures came "
+    "within 1% of the largest at a single point: the relative bound is the largest over the sub-boxes that cover the "
+    "ranges, sound but looser";
+constexpr std::string_view kBothBudgetEnded =
+    "the search budget ended before the enclosures came within 1% of the largest enclosure at a single point, for "
+    "the absolute bound and for the relative bound: each is the largest over the sub-boxes that cover the ranges, "
+    "sound but looser";
 
 json::Value text(std::string_view value) { return json::Value(std::string(value)); }
 
@@ -110,7 +126,12 @@ error_semantics::ErrorBound bound_given(BoundFound found, const json::Value& ran
   search.insert_or_assign(json::String(record::kBoxes), json::Value(found.boxes));
   search.insert_or_assign(json::String(record::kComplete), json::Value(found.complete));
   search.insert_or_assign(json::String(record::kLargestAtAPoint), json::Value(found.largest_at_a_point));
-  if (!found.complete) search.insert_or_assign(json::String(record::kDiagnostic), text(kBudgetEnded));
+  if (!found.complete) {
+    const std::string_view stopped = found.absolute_complete
+                                         ? kRelativeBudgetEnded
+                                         : (found.relative_complete ? kBudgetEnded : kBothBudgetEnded);
+    search.insert_or_assign(json::String(record::kDiagnostic), text(stopped));
+  }
   parameters.insert_or_assign(json::String(record::kSearch), json::Value(std::move(search)));
   if (!found.branch_arguments.empty()) {
     json::Array branches;

@@ -76,7 +76,11 @@ struct BoundFound {
   bool has_sum = false;
   std::vector<std::string> obligations;
   unsigned long long boxes = 0;
+  // Whether the searches converged: both, the absolute bound's, the
+  // relative bound's (true where none was run or none is given).
   bool complete = true;
+  bool absolute_complete = true;
+  bool relative_complete = true;
   double largest_at_a_point = 0;
 };
 

@@ -242,6 +242,8 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   found.obligations = obligations;
   found.boxes = evaluated;
   found.complete = complete;
+  found.absolute_complete = last->complete;
+  found.relative_complete = relative_complete;
   found.largest_at_a_point = last->best_point;
   return bound_given(std::move(found), ranges);
 }

@@ -20,9 +20,9 @@ using interval::point;
 
 // The bisections one sub-box may have undergone, and how close to the
 // largest enclosure at a single point the largest enclosure of a sub-box
-// must come before the search stops (the diagnostic names it: within 5%).
+// must come before the search stops (the diagnostic names it: within 1%).
 constexpr int kMaxBisections = 120;
-constexpr double kStopRatio = 1.05;
+constexpr double kStopRatio = 1.01;
 
 // The midpoint of a range, within it: lower + width/2 where the width is a
 // double; where the width passes the largest double (ends of opposite signs
@@ -205,7 +205,7 @@ std::optional<std::string> Search::search(const std::vector<Interval>& whole, co
       for (const std::vector<Interval>* at : {&center, static_cast<const std::vector<Interval>*>(&on_faces)}) {
         if (at == &on_faces && !moved) break;
         Evaluation& at_point = scratch_;
-        evaluator_.evaluate(*at, at_point);
+        evaluator_.evaluate(around(*at, whole), at_point);
         spent += cost_;
         if (!at_point.failure) {
           if (takes_zero(at_point.value[root_])) return std::string(kTakesZero);
@@ -242,6 +242,22 @@ std::vector<Interval> Search::center_of(const std::vector<Interval>& box) const 
     center.push_back(point(mid));
   }
   return center;
+}
+
+// A point as the bisection scores it: each double with the next one above
+// it (below it at the whole range's upper end), so that the enclosure is
+// that of the doubles around the point rather than of the one, which may
+// be exact where its neighbours are not (the midpoints a bisection makes
+// have few bits); a length's integer alone.
+std::vector<Interval> Search::around(const std::vector<Interval>& at, const std::vector<Interval>& whole) const {
+  std::vector<Interval> out = at;
+  for (std::size_t d = 0; d < at.size(); ++d) {
+    const double x = at[d].lower;
+    if (names_[dimensions_[d]].length || whole[d].lower == whole[d].upper) continue;
+    out[d] = x < whole[d].upper ? Interval{x, std::nextafter(x, whole[d].upper)}
+                                : Interval{std::nextafter(x, whole[d].lower), x};
+  }
+  return out;
 }
 
 int Search::widest_dimension(const std::vector<Interval>& box, const std::vector<Interval>& whole) const {

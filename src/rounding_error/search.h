@@ -1,6 +1,6 @@
 // The branch-and-bound over the box: the sub-box whose enclosure is largest
 // is bisected along its widest dimension (relative to the whole box's) until
-// that enclosure comes within 5% of the largest enclosure at a single point,
+// that enclosure comes within 1% of the largest enclosure at a single point,
 // or the work units run out. The enclosure scored is the bound of
 // |code - formula|, or of that over |formula| for the relative bound (none
 // where the formula's enclosure holds 0). The sub-boxes left, `cover`, cover
@@ -63,6 +63,7 @@ class Search {
   std::optional<std::string> search(const std::vector<Interval>& whole, const std::vector<SubBox>* start,
                                     double best, std::size_t& spent, std::size_t limit);
   std::vector<Interval> center_of(const std::vector<Interval>& box) const;
+  std::vector<Interval> around(const std::vector<Interval>& at, const std::vector<Interval>& whole) const;
   int widest_dimension(const std::vector<Interval>& box, const std::vector<Interval>& whole) const;
   std::vector<std::vector<Interval>> halves(const std::vector<Interval>& box, int split) const;
   std::string refusal(const std::string& failure, const std::vector<Interval>& box) const;

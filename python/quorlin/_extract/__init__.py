@@ -41,7 +41,7 @@ import ast
 import hashlib
 import inspect
 import json
-from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Set, Tuple, Union
+from typing import Any, Callable, Dict, FrozenSet, Iterable, List, Optional, Sequence, Set, Tuple, Union
 
 from .._api import Context, Formula, _with_context
 from ..errors import ExtractionRefused
@@ -52,8 +52,8 @@ from .request import _request
 from .rules import ANCHOR, EXTRACTION_RULES, RULES, TABLE_HEADER, ExtractionRule, markdown_table
 from .source import _Source
 
-__all__ = ["extract", "read_code", "CodeReading", "Extraction", "Decision", "ExtractionRule", "EXTRACTION_RULES",
-           "markdown_table", "TABLE_HEADER", "ANCHOR", "DECISION_PREFIX"]
+__all__ = ["extract", "read_code", "called_parameters", "CodeReading", "Extraction", "Decision", "ExtractionRule",
+           "EXTRACTION_RULES", "markdown_table", "TABLE_HEADER", "ANCHOR", "DECISION_PREFIX"]
 
 
 def _source_of(func_or_source: Any) -> Tuple[str, Optional[str]]:
@@ -77,6 +77,35 @@ def _source_of(func_or_source: Any) -> Tuple[str, Optional[str]]:
             raise _refusal("SOURCE", f"the source of {name} cannot be read ({error})",
                            f"pass the function's text instead, extract(\"def {name}(...): ...\")") from None
     raise TypeError(f"extract takes a function or its source text (str), not {type(func_or_source).__name__}")
+
+
+def called_parameters(func_or_source: Any, entry: Optional[str] = None) -> FrozenSet[str]:
+    """The parameters of the function read that it calls by name (f and
+    fprime in ``def newton(f, fprime, x): return x - f(x) / fprime(x)``),
+    found from the syntax tree alone; none where the text is not read (too
+    large, no Python, no one function to read), as read_code refuses it
+    then."""
+    try:
+        text, own_name = _source_of(func_or_source)
+    except (ExtractionRefused, TypeError):
+        return frozenset()
+    text = text[1:] if text.startswith("\ufeff") else text
+    if len(text) > MAX_TEXT:
+        return frozenset()
+    try:
+        tree = ast.parse(_Source(text).dedented)
+    except (SyntaxError, ValueError, RecursionError, MemoryError):
+        return frozenset()
+    defined = [s for s in tree.body if isinstance(s, ast.FunctionDef)]
+    name = entry if entry is not None else own_name
+    chosen = [s for s in defined if s.name == name] if name is not None else defined
+    if name is None and len(chosen) != 1 or not chosen:
+        return frozenset()
+    function = chosen[-1]
+    arguments = function.args
+    parameters = {a.arg for a in [*arguments.posonlyargs, *arguments.args, *arguments.kwonlyargs]}
+    return frozenset(node.func.id for node in ast.walk(function)
+                     if isinstance(node, ast.Call) and isinstance(node.func, ast.Name) and node.func.id in parameters)
 
 
 def _check_dotted(names: Iterable[str]) -> None:
@@ -168,7 +197,8 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
             functions: Iterable[str] = (), constants: str = "symbolic",
             ctx: Optional["Context"] = None, _places: bool = False, preconditions: Iterable[str] = (),
             present: Iterable[str] = (), _theory_ranks: Optional[Dict[str, int]] = None,
-            _theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None) -> Extraction:
+            _theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None,
+            _theory_functions: Optional[FrozenSet[str]] = None) -> Extraction:
     """Reads a Python function into the library's IR without running any of
     it.
 
@@ -203,7 +233,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
     """
     reading = read_code(func_or_source, entry=entry, functions=functions, constants=constants, places=_places,
                         preconditions=preconditions, present=present, _theory_ranks=_theory_ranks,
-                        _theory_indices=_theory_indices)
+                        _theory_indices=_theory_indices, _theory_functions=_theory_functions)
     # Read with places (for the package's own tests of them), the formula
     # measured is the one that carries them.
     ir = reading.placed if reading.placed is not None else reading.ir
@@ -229,16 +259,18 @@ def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: O
               functions: Iterable[str] = (), constants: str = "symbolic", places: bool = False,
               preconditions: Iterable[str] = (), present: Iterable[str] = (),
               _theory_ranks: Optional[Dict[str, int]] = None,
-              _theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None) -> CodeReading:
+              _theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None,
+              _theory_functions: Optional[FrozenSet[str]] = None) -> CodeReading:
     """What :func:`extract` reads, without asking the library anything:
     the formula and request never carry places; with ``places``, the
     reading's ``placed`` is the formula with the place of each operation
     (one reading gives both, so they are the same formula). The other
-    keywords are :func:`extract`'s; ``_theory_ranks`` and
-    ``_theory_indices`` are what a theory says of the code's names (how
-    many indices it gives each, and the names it indexes arrays by), read
-    with the parameters it indexes as arrays. Refuses as :func:`extract`
-    does."""
+    keywords are :func:`extract`'s; ``_theory_ranks``,
+    ``_theory_indices`` and ``_theory_functions`` are what a theory says of
+    the code's names (how many indices it gives each, the names it indexes
+    arrays by, and the functions it calls), read with the parameters it
+    indexes as arrays and the parameters the code calls that it calls as
+    opaque functions. Refuses as :func:`extract` does."""
     if constants not in ("symbolic", "inline"):
         raise ValueError(f"constants must be \"symbolic\" or \"inline\", not {constants!r}")
     if isinstance(functions, (str, bytes)):
@@ -276,19 +308,24 @@ def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: O
     try:
         reader = Reader(tree, source, entry, names, constants, places, checks, optional)
         reader.theory_ranks, reader.theory_indices = _theory_ranks, _theory_indices
+        reader.theory_functions = _theory_functions
         result, parameters = reader.read()
         if set(optional) - reader.optional:
             raise ValueError(f"present= names {', '.join(sorted(set(optional) - reader.optional))}, which is no "
                              "parameter with a None default that the function tests (p is None) or passes as "
                              "weights")
+        # Lengths no reading joined are each their own: no name the formula
+        # reads changes that.
         shared = _shared_lengths(reader.length_names, reader.joined_lengths,
-                                 _names_read([result] + [t["expression"] for t in reader.temporaries]))
+                                 _names_read([result] + [t["expression"] for t in reader.temporaries])) \
+            if reader.joined_lengths else {}
         if shared:
             # Arrays the code gives one length are read again, each with
             # that one length from the start.
             joined = frozenset(place for _, _, place in reader.joined_lengths)
             reader = Reader(tree, source, entry, names, constants, places, checks, optional, shared, joined)
             reader.theory_ranks, reader.theory_indices = _theory_ranks, _theory_indices
+            reader.theory_functions = _theory_functions
             result, parameters = reader.read()
         reader.check_size(result)
         reader.check_nesting(result)
@@ -297,7 +334,9 @@ def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: O
             raise _Refusal("UNKNOWN_CALL", None, f"functions= names {', '.join(unused)}, which the code does not "
                            "call", "call it in the code as the text imports it, by its name or its last names "
                            "(erf(x), special.erf(x)), or leave it out of functions=")
-        inlined = _Inliner(reader.temporaries)(result)
+        # Without temporaries there is nothing to inline: the result is
+        # written as it stands (writing copies every part).
+        inlined = _Inliner(reader.temporaries)(result) if reader.temporaries else result
         decisions = tuple(reader.decisions)
         assumptions = [d.assumption_text for d in decisions if d.assumption]
         request = _request(reader, result, sha, reader.function.name, assumptions)

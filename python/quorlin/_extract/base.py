@@ -21,7 +21,7 @@ from .records import (IR, MAX_NESTING, MAX_NODES, MAX_STEPS, Decision, Reduction
                       _Scalar, _Unbound, _Value)
 from .rules import RULES
 from .source import _Source
-from .syntax import _construct, _Names
+from .syntax import _construct, _Names, _walked
 
 # The module names read without an import in the text.
 _MODULES = {"math": "math", "numpy": "numpy", "np": "numpy"}
@@ -79,6 +79,12 @@ class ReaderBase:
         #: from 1 (``i`` in ``z_i``), by the code's name for each, with the
         #: arrays each indexes; None when the code is read without a theory.
         self.theory_indices: Optional[Dict[str, Tuple[str, ...]]] = None
+        #: The names of the functions the theory calls, by the code's name
+        #: for each; None when the code is read without a theory. The
+        #: parameters the code calls that are among them are read as opaque
+        #: functions (``from_theory``).
+        self.theory_functions: Optional[FrozenSet[str]] = None
+        self.from_theory: FrozenSet[str] = frozenset()
         # Whether each arithmetic operation and call records where the code
         # writes it ("source_span"), for the floating-point bound's
         # contributors; the formula compared never carries them.
@@ -111,6 +117,10 @@ class ReaderBase:
         self.bindings_checked: Set[int] = set()
         #: The parameters each helper reads as arrays, by the helper's name.
         self.helper_arrays: Dict[str, Set[str]] = {}
+        #: What array_parameters reads of each function (by its id and the
+        #: helpers whose calls it does not follow), read once however many
+        #: numbers the theory names.
+        self.array_uses: Dict[Tuple[int, FrozenSet[str]], Tuple[FrozenSet[str], FrozenSet[str], List[Set[str]]]] = {}
         #: The functions the top of the text defines, by id.
         self.top_definitions: Set[int] = {id(s) for s in tree.body if isinstance(s, ast.FunctionDef)}
         self.names = _Names()
@@ -314,19 +324,26 @@ class ReaderBase:
         past them, and with NUMBER_RANGE an integer past the largest double
         that index arithmetic made, neither of which the library reads."""
         roots = [result] + [t["expression"] for t in self.temporaries]
-        nesting = _Nesting(self.temporaries)
-        if max(nesting(root) for root in roots) > MAX_NESTING:
-            _flatten_chains(roots + [self.folds, self.providers])
-            nesting = _Nesting(self.temporaries)
-        for root in roots:
-            depth = nesting(root)
-            if depth > MAX_NESTING:
-                raise _Refusal("TOO_LARGE", self.deepest(root, nesting), f"the formula would nest {depth:,} levels "
-                               f"deep as JSON, past the {MAX_NESTING} a formula holds (each operation two: its node "
-                               "and its operands)", "write the expression less deeply nested, or verify the "
-                               "function in parts, each a function of its own")
         parents: Dict[int, Any] = {}
-        for part in self.nesting_parts(roots, parents):
+        parts, held = self.nesting_parts(roots, parents)
+        # A temporary stands for its expression, one of the roots, and no
+        # part holds itself: a path down from a root meets each object and
+        # array at most once, so no root nests deeper than they are many.
+        if held > MAX_NESTING:
+            nesting = _Nesting(self.temporaries)
+            if max(nesting(root) for root in roots) > MAX_NESTING:
+                _flatten_chains(roots + [self.folds, self.providers])
+                nesting = _Nesting(self.temporaries)
+                parents.clear()
+                parts, _ = self.nesting_parts(roots, parents)
+            for root in roots:
+                depth = nesting(root)
+                if depth > MAX_NESTING:
+                    raise _Refusal("TOO_LARGE", self.deepest(root, nesting), f"the formula would nest {depth:,} "
+                                   f"levels deep as JSON, past the {MAX_NESTING} a formula holds (each operation "
+                                   "two: its node and its operands)", "write the expression less deeply nested, or "
+                                   "verify the function in parts, each a function of its own")
+        for part in parts:
             value = part.get("value") if part.get("op") == "Constant" else None
             if isinstance(value, int) and not isinstance(value, bool) and abs(value) > sys.float_info.max:
                 path = [part]
@@ -336,9 +353,10 @@ class ReaderBase:
                                "computes is past the largest double, the largest number the library reads")
 
     @staticmethod
-    def nesting_parts(roots: List[Any], parents: Dict[int, Any]) -> List[Dict[str, Any]]:
-        """Every dict of ``roots``, each once; ``parents`` receives the part
-        each was first found in, by id."""
+    def nesting_parts(roots: List[Any], parents: Dict[int, Any]) -> Tuple[List[Dict[str, Any]], int]:
+        """Every dict of ``roots``, each once, and how many objects and
+        arrays they hold in all; ``parents`` receives the part each was
+        first found in, by id."""
         seen: Set[int] = set()
         found: List[Dict[str, Any]] = []
         pending: List[Tuple[Any, Any]] = [(root, None) for root in roots]
@@ -351,8 +369,11 @@ class ReaderBase:
                 parents[id(part)] = parent
             if isinstance(part, dict):
                 found.append(part)
-            pending.extend((member, part) for member in (part.values() if isinstance(part, dict) else part))
-        return found
+            # Only what may hold a part is visited: a number or a text is
+            # no part, and a part seen is seen once.
+            pending.extend((member, part) for member in (part.values() if isinstance(part, dict) else part)
+                           if isinstance(member, (dict, list)) and id(member) not in seen)
+        return found, len(seen)
 
     def deepest(self, root: IR, nesting: _Nesting) -> ast.AST:
         """Where the smallest part of ``root`` that nests past MAX_NESTING
@@ -478,7 +499,7 @@ class ReaderBase:
         walked once however many rules look through them."""
         nodes = self.syntax_nodes.get(id(function))
         if nodes is None:
-            nodes = self.syntax_nodes[id(function)] = list(ast.walk(function))
+            nodes = self.syntax_nodes[id(function)] = _walked(function)
         return nodes
 
     def placed(self, value: _Value, node: ast.AST, callee: Optional[str] = None) -> _Value:

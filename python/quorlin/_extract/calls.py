@@ -391,6 +391,9 @@ class Calls(ReaderBase):
             return self.inline_helper(self.helpers[name], node, self.positional(node, env))
         if name in self.functions:
             return self.opaque_call(node, env, _paper_name(name), f"{name} read as an opaque function")
+        if name in self.from_theory and self.inlining[-1] is self.function:
+            # A parameter the formula calls, recorded once (FUNCTIONS_FROM_THEORY).
+            return self.opaque_call(node, env, _paper_name(name), None)
         read_as = self.imported.get(name) or self.foreign.get(name)
         meaning = read_as if read_as in CALLS else f"Python's {name}" if name in BUILTINS else None
         if meaning is not None:
@@ -439,16 +442,18 @@ class Calls(ReaderBase):
         raise _Refusal("UNKNOWN_CALL", node, f"{self.code(node)} calls {callee}, which is not known",
                        _unknown_call_hint(callee))
 
-    def opaque_call(self, node: ast.Call, env: Dict[str, _Value], name: str, decision: str) -> _Scalar:
-        """A call of a function ``functions=`` names: the FunctionCall of
-        ``name``, unless the library reads a FunctionCall of that name as
-        its own function."""
+    def opaque_call(self, node: ast.Call, env: Dict[str, _Value], name: str, decision: Optional[str]) -> _Scalar:
+        """A call of a function ``functions=`` names (or a parameter the
+        theory calls, ``decision`` None where it is recorded already): the
+        FunctionCall of ``name``, unless the library reads a FunctionCall of
+        that name as its own function."""
         if name in LIBRARY_FUNCTIONS:
             raise _Refusal("MODULE_REBOUND", node, f"{self.code(node)} calls {self.code(node.func)}, which "
                            f"functions= names: an opaque function named {name} would be read as the library's "
                            f"{name}", "bind it to another name, and name that in functions=")
         self.positional(node, env)
-        self.decide("OPAQUE_FUNCTION", node, decision)
+        if decision is not None:
+            self.decide("OPAQUE_FUNCTION", node, decision)
         scalars = [self.scalar(argument, env) for argument in node.args]
         return _Scalar(_call(name, *[s.ir for s in scalars]))
 

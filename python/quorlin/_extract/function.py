@@ -9,6 +9,7 @@ from __future__ import annotations
 import ast
 from typing import Dict, FrozenSet, Iterable, Iterator, List, Optional, Sequence, Set, Tuple
 
+from .._functions import LIBRARY_FUNCTIONS
 from .base import _MODULES, ReaderBase
 from .ir import _free, _plus
 from .names import _paper_name
@@ -19,6 +20,8 @@ from .syntax import _bindings, _body
 # Annotations that make a parameter an array, or a number.
 _ARRAY_ANNOTATIONS = ("ndarray", "NDArray", "ArrayLike", "list", "List", "Sequence", "tuple", "Tuple", "Iterable")
 _SCALAR_ANNOTATIONS = {"float", "int", "complex"}
+# The syntax nodes whose use may make a name an array.
+_ARRAY_USES = (ast.Subscript, ast.For, ast.comprehension, ast.Attribute, ast.BinOp, ast.Call, ast.Assign)
 
 
 def _import_binds(alias: ast.alias) -> str:
@@ -35,11 +38,17 @@ def _rebinds(node: ast.AST, name: str) -> bool:
     return True
 
 
+# The syntax nodes that bind a name in a function's scopes.
+_BINDING_NODES = (ast.arg, ast.Name, ast.Import, ast.ImportFrom)
+
+
 def _bound_in(nodes: Iterable[ast.AST]) -> Iterator[Tuple[str, ast.AST]]:
     """The names the nodes of a function bind, with the node binding each:
     its parameters, its targets and its imports, in every scope inside
     it."""
     for node in nodes:
+        if not isinstance(node, _BINDING_NODES):
+            continue
         if isinstance(node, ast.arg):
             yield node.arg, node
         elif isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
@@ -214,6 +223,8 @@ class TopOfText(ReaderBase):
         self.optional = self.optional_parameters(function, defaults)
         if self.theory_ranks is not None:
             arrays = self.arrays_from_theory(function, parameters, arrays, self.theory_ranks)
+        if self.theory_functions is not None:
+            self.from_theory = self.functions_from_theory(function, parameters, arrays, self.theory_functions)
         env: Dict[str, _Value] = {}
         for parameter in parameters:
             if parameter.arg in self.optional and self.optional_argument(parameter, defaults[parameter.arg], env):
@@ -299,14 +310,54 @@ class TopOfText(ReaderBase):
         self.decide("ARRAYS_FROM_THEORY", function, "; ".join(texts))
         return reading
 
+    def functions_from_theory(self, function: ast.FunctionDef, parameters: Sequence[ast.arg], arrays: Set[str],
+                              called: FrozenSet[str]) -> FrozenSet[str]:
+        """The parameters read as opaque functions where a theory is given:
+        each the function calls by its name (``f(x)``) and binds no other
+        way, that ``functions=`` does not name, whose name (or the name
+        ``rename=`` pairs it with) the theory calls, ``called``. The code
+        works for any function passed; a parameter named as a function the
+        library reads (``exp``) is left to its refusal. Recorded where any
+        is read so."""
+        calls = {node.func.id for node in self.nodes_of(function)
+                 if isinstance(node, ast.Call) and isinstance(node.func, ast.Name)}
+        read = [parameter.arg for parameter in parameters
+                if parameter.arg in calls and parameter.arg not in self.functions and parameter.arg not in arrays and
+                list(self.binding(parameter.arg, function).nodes) == [parameter] and parameter.arg not in LIBRARY_FUNCTIONS and
+                (parameter.arg in called or _paper_name(parameter.arg) in called)]
+        if read:
+            self.decide("FUNCTIONS_FROM_THEORY", function,
+                        f"{', '.join(read)} {'is' if len(read) == 1 else 'are'} called in the formula: read as "
+                        f"{'an opaque function' if len(read) == 1 else 'opaque functions'}")
+        return frozenset(read)
+
     def array_parameters(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
                          seen: FrozenSet[str] = frozenset(), numbers: FrozenSet[str] = frozenset()) -> Set[str]:
         """The parameters read as arrays: annotated as one, used as only an
         array can be, or the one parameter of a NumPy reduction's argument
         (``np.sum(np.exp(x))``) where nothing else in it is an array."""
+        key = (id(function), seen)
+        uses = self.array_uses.get(key)
+        if uses is None:
+            uses = self.array_uses[key] = self.array_uses_of(function, parameters, seen)
+        marked, scalars, reduced = uses
+        arrays = set(marked)
+        scalars = scalars | numbers
+        for read in reduced:
+            if len(read - scalars) == 1 and not read & arrays:
+                arrays |= read - scalars
+        names = {p.arg for p in parameters}
+        return (arrays & names) - scalars
+
+    def array_uses_of(self, function: ast.FunctionDef, parameters: Sequence[ast.arg],
+                      seen: FrozenSet[str]) -> Tuple[FrozenSet[str], FrozenSet[str], List[Set[str]]]:
+        """What array_parameters reads of a function, whatever numbers the
+        caller names: the names its uses make arrays, the parameters
+        annotated as numbers, and the parameters each argument of a NumPy
+        reduction that is no bare name reads (in the order they stand)."""
         names = {p.arg for p in parameters}
         arrays: Set[str] = set()
-        scalars: Set[str] = set(numbers)
+        scalars: Set[str] = set()
         for parameter in parameters:
             annotation = parameter.annotation
             if annotation is None:
@@ -327,6 +378,8 @@ class TopOfText(ReaderBase):
                 arrays.add(node.id)
 
         for node in self.nodes_of(function):
+            if not isinstance(node, _ARRAY_USES):
+                continue
             if isinstance(node, ast.Subscript):
                 mark(node.value)
             elif isinstance(node, ast.For):
@@ -381,9 +434,8 @@ class TopOfText(ReaderBase):
                 if (target in arrays) != (value in arrays):
                     arrays.update((target, value))
                     changed = True
+        reads = []
         for argument in reduced:
             called = {n.func.id for n in ast.walk(argument) if isinstance(n, ast.Call) and isinstance(n.func, ast.Name)}
-            read = {n.id for n in ast.walk(argument) if isinstance(n, ast.Name) and n.id not in called} & names
-            if len(read - scalars) == 1 and not read & arrays:
-                arrays |= read - scalars
-        return (arrays & names) - scalars
+            reads.append({n.id for n in ast.walk(argument) if isinstance(n, ast.Name) and n.id not in called} & names)
+        return frozenset(arrays), frozenset(scalars), reads

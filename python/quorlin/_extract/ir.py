@@ -275,6 +275,9 @@ class _Nesting:
         if not isinstance(value, (dict, list)):
             return 0
         known = self.known
+        measured = known.get(id(value))
+        if measured is not None:
+            return measured[1]
         pending = [value]
         while pending:
             part = pending[-1]
@@ -282,14 +285,33 @@ class _Nesting:
                 pending.pop()
                 continue
             members, level = self.members(part)
-            inner = [m for m in members if isinstance(m, (dict, list))]
-            unmeasured = [m for m in inner if id(m) not in known]
-            if unmeasured:
-                pending.extend(unmeasured)
+            # The part's level is its own and its deepest member's, once
+            # each member is measured.
+            deepest, waiting = 0, False
+            for member in members:
+                if isinstance(member, (dict, list)):
+                    inner = known.get(id(member))
+                    if inner is None:
+                        pending.append(member)
+                        waiting = True
+                    elif inner[1] > deepest:
+                        deepest = inner[1]
+            if waiting:
                 continue
             pending.pop()
-            known[id(part)] = (part, level + max((known[id(m)][1] for m in inner), default=0))
+            known[id(part)] = (part, level + deepest)
         return known[id(value)][1]
+
+
+def _operation_nesting(nesting: _Nesting, ir: IR) -> int:
+    """``nesting(ir)`` for an operation just written (``_node``: its op and
+    its operands, no temporary): one level for the node and one for its
+    operands' array, over the deepest operand, each part measured once."""
+    args = ir["args"]
+    deepest = max((nesting(arg) for arg in args), default=0)
+    nesting.known[id(args)] = (args, 1 + deepest)
+    nesting.known[id(ir)] = (ir, 2 + deepest)
+    return 2 + deepest
 
 
 def _temporary_uses(value: Any, uses: Dict[str, int]) -> None:

@@ -13,7 +13,7 @@ from fractions import Fraction
 from typing import Dict
 
 from .base import ReaderBase
-from .ir import _CHAINS, _call, _chain_terms, _constant, _is_int_constant, _is_many, _node
+from .ir import _CHAINS, _call, _chain_terms, _constant, _is_int_constant, _is_many, _node, _operation_nesting
 from .records import IR, MAX_LITERAL_DIGITS, MAX_NESTING, _Array, _Refusal, _Scalar, _Value
 from .reductions import REDUCTIONS
 
@@ -116,7 +116,8 @@ class Operators(ReaderBase):
             k = _is_int_constant(right.ir)
             exact = left.exact and k is not None and k >= 0
         ir = _node(kind, left.ir, right.ir)
-        if kind in _CHAINS and (_is_many(left.ir, _CHAINS[kind]) or self.nesting(ir) > MAX_NESTING):
+        if kind in _CHAINS and (_is_many(left.ir, _CHAINS[kind]) or
+                                _operation_nesting(self.nesting, ir) > MAX_NESTING):
             # A chain of additions (multiplications) too deep for a formula
             # to hold as binary nodes is one node of all its terms, in the
             # order the code computes them, and the terms after it join it: a

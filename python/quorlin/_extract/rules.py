@@ -156,6 +156,13 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "from 1 (`z_i`)", "the paper's index: the code's i is i - 1, so `z[i]` is z_i",
                    "i indexes z in the formula, which counts from 1: the code's i, counted from 0, is i - 1",
                    assumption=True),
+    ExtractionRule("FUNCTIONS_FROM_THEORY", "in `verify_code`, a parameter the function calls by its name and "
+                   "binds no other way (`def newton(f, fprime, x)`, `f(x)`), that `functions=` does not name, where "
+                   "the theory calls a function of its name (or its `rename=`); TeX the theory gives is read with "
+                   "that name a function, as `functions=` would state it, where the TeX so reads",
+                   "the FunctionCall of f, an opaque function, as `functions=` reads it; the witness search gives it "
+                   "values (the code works for any f passed)", "f, fprime are called in the formula: read as opaque "
+                   "functions", assumption=True),
     ExtractionRule("INDEXED_TWICE", "in `verify_code`, an unannotated parameter the theory indexes twice "
                    "(`y_{ij}`) that the code does not read as an array", "—",
                    "refused: an array is read as one-dimensional", refusal=True,

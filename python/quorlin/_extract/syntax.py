@@ -98,6 +98,22 @@ def _body(function: ast.FunctionDef) -> List[ast.stmt]:
     return function.body[1:] if ast.get_docstring(function, clean=False) is not None else list(function.body)
 
 
+def _walked(root: ast.AST) -> List[ast.AST]:
+    """The syntax nodes under ``root``, itself first, in the order
+    ``ast.walk`` gives them (breadth first, each node's children in the
+    order of its fields), gathered into a list without a generator per
+    node."""
+    found = [root]
+    for node in found:  # the list grows as it is read
+        for field in node._fields:
+            value = getattr(node, field, None)
+            if isinstance(value, ast.AST):
+                found.append(value)
+            elif isinstance(value, list):
+                found.extend(item for item in value if isinstance(item, ast.AST))
+    return found
+
+
 def _returns(statements: Sequence[ast.stmt]) -> bool:
     for statement in statements:
         for node in ast.walk(statement):

@@ -89,8 +89,10 @@ class Validation(ReaderBase):
     def array_namespaces(self, function: ast.FunctionDef) -> Set[str]:
         """The names the function binds to the array namespace of its
         arguments, each bound so once and no other way."""
-        bound = [self.namespace_target(node) for node in self.nodes_of(function)]
+        bound = [self.namespace_target(node) for node in self.nodes_of(function) if isinstance(node, ast.Assign)]
         names = {name for name in bound if name is not None}
+        if not names:
+            return names
         stores = [node.id for node in self.nodes_of(function) if isinstance(node, ast.Name) and
                   isinstance(node.ctx, ast.Store)] + [a.arg for a in self.nodes_of(function) if isinstance(a, ast.arg)]
         return {name for name in names if stores.count(name) == 1}
@@ -117,6 +119,8 @@ class Validation(ReaderBase):
         weights: a caller may omit them."""
         nullable = {name for name, default in defaults.items()
                     if isinstance(default, ast.Constant) and default.value is None}
+        if not nullable:
+            return set()
         tested: Set[str] = set()
         for node in self.nodes_of(function):
             if isinstance(node, ast.Compare) and self.none_test(node) is not None:

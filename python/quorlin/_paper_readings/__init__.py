@@ -120,8 +120,9 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
         names = {}
     if not isinstance(names, Mapping) or not all(isinstance(k, str) and isinstance(v, str) for k, v in names.items()):
         raise TypeError("names must map names the formula reads with to names wanted, each a str")
+    tokens: Optional[List[_Tok]] = None
     try:
-        _tokens(tex)
+        tokens = _tokens(tex)
     except _Refused as refused:
         # Too long to read: refused before any other work.
         if refused.reason.startswith("a formula of more than"):
@@ -131,18 +132,22 @@ def read_paper(tex: Union[str, bytes], *, readings: Union[str, Iterable[str]] = 
     # The names of the code verify_code compares with (private): a run of
     # letters spelling one of them is that name.
     code_names = set(_code_names)
+    # A text paper_tex leaves as it is has the tokens read already.
     return _with_context(ctx, functools.partial(_read, tex, read_tex, rewrites, spans, set(named), set(stated), names,
-                                                code_names=code_names))
+                                                code_names=code_names,
+                                                tokens=tokens if read_tex == tex else None))
 
 
 def _read(tex: str, read_tex: str, rewrites: List[Tuple[str, str]], spans: _Spans, readings: Set[str],
-          functions: Set[str], names: Mapping[str, str], ctx: "Context", code_names: Set[str]) -> PaperFormula:
+          functions: Set[str], names: Mapping[str, str], ctx: "Context", code_names: Set[str],
+          tokens: Optional[List[_Tok]] = None) -> PaperFormula:
     # A sentence's punctuation, and what a \quad sets apart after the
     # formula, are no part of it: dropped, and recorded.
-    try:
-        tokens: Optional[List[_Tok]] = _tokens(read_tex)
-    except _Refused:
-        tokens = None  # refused again where the tree is read
+    if tokens is None:
+        try:
+            tokens = _tokens(read_tex)
+        except _Refused:
+            tokens = None  # refused again where the tree is read
     cut = _sentence_end(read_tex, tokens) if tokens is not None else len(read_tex)
     dropped = read_tex[cut:]
     read_tex = read_tex[:cut]

@@ -18,12 +18,16 @@ MAX_NESTING = 126
 
 def _nesting(value: Any) -> int:
     """How deep a JSON value nests, counted without recursion."""
+    if not isinstance(value, (dict, list)):
+        return 0
     deepest, stack = 0, [(value, 1)]
     while stack:
         item, depth = stack.pop()
-        if isinstance(item, (dict, list)):
-            deepest = max(deepest, depth)
-            stack.extend((member, depth + 1) for member in (item.values() if isinstance(item, dict) else item))
+        if depth > deepest:
+            deepest = depth
+        # Only an object or an array nests: a number or a text adds no level.
+        stack.extend((member, depth + 1) for member in (item.values() if isinstance(item, dict) else item)
+                     if isinstance(member, (dict, list)))
     return deepest
 
 
