@@ -36,6 +36,7 @@ using interval::negate;
 using interval::point;
 using interval::second_derivative;
 using interval::square;
+using interval::sqrt_up;
 using interval::square_root;
 using interval::subtract;
 using interval::symmetric;
@@ -44,12 +45,52 @@ constexpr double kLargestDouble = std::numeric_limits<double>::max();
 // From this magnitude up, unit·2^E is a normal double for every unit at or
 // above 2^-53, so scaling the unit by 2^E is exact.
 constexpr double kHalfUlpsNormal = 0x1p-969;
+// The smallest normal double: a rounding of a value at or above it in
+// magnitude errs by at most unit·|value|, with no absolute part.
+constexpr double kSmallestNormal = 0x1p-1022;
+// How far below the Taylor form the forward enclosure must lie to be taken.
+constexpr double kForwardMargin = 1.01;
+
+// An error held relative to the value it is the error of: the computed
+// value is exact·(1 + r) + t, r within `relative`, |t| at most `absolute`.
+struct Form {
+  Interval relative;
+  double absolute = 0;
+};
+
+// (1 + a)(1 + b) - 1, written a + b + ab so that no 1 is added and taken
+// away again: the ends stay as close as the relative errors are small.
+Interval compose(const Interval& a, const Interval& b) { return add(add(a, b), multiply(a, b)); }
+
+Interval one_plus(const Interval& r) { return add(point(1), r); }
+
+// (1 + r)(1 + [-ρ, ρ]) - 1 within r ± ρ(1 + |r|): a rounding composed with
+// an error, in two roundings up rather than an interval product.
+Interval compose_rounding(const Interval& r, double rho) {
+  return add(r, symmetric(multiply_up(rho, interval::add_up(1.0, magnitude(r)))));
+}
+
+// value·f for a factor f above 0, its ends the products of like ends.
+Interval scale(const Interval& value, const Interval& f) {
+  if (!(f.lower > 0)) return multiply(value, f);
+  return {interval::multiply_down(value.lower, value.lower >= 0 ? f.lower : f.upper),
+          multiply_up(value.upper, value.upper >= 0 ? f.upper : f.lower)};
+}
+
+// The common part of two enclosures of one set. Both hold it, so they
+// meet; should rounding ever leave them apart, the first stands.
+Interval intersect(const Interval& a, const Interval& b) {
+  if (!is_valid(b)) return a;
+  const Interval meet{std::max(a.lower, b.lower), std::min(a.upper, b.upper)};
+  return meet.lower <= meet.upper ? meet : a;
+}
 
 class Pass {
  public:
   Pass(const Program& program, const std::vector<Name>& names, const std::vector<int>& dimension_of,
-       const std::vector<std::vector<Copy>>& repeated)
-      : program_(program), names_(names), dimension_of_(dimension_of), repeated_(repeated) {}
+       const std::vector<std::vector<Copy>>& repeated, int exact = -1)
+      : program_(program), names_(names), dimension_of_(dimension_of), repeated_(repeated), exact_(exact),
+        forms_(std::any_of(program.nodes.begin(), program.nodes.end(), carries_forms)) {}
 
   std::size_t cost() const {
     std::size_t units = 0;
@@ -90,6 +131,8 @@ class Pass {
     out.count.assign(n, 0);
     out.terms_magnitude.assign(n, 0);
     out.evaluated.assign(n, false);
+    out.relative.assign(n, point(0));
+    out.absolute.assign(n, 0);
     out.computed.assign(n, invalid_interval());
     out.grain.assign(n, 0);
     out.subnormal = false;
@@ -100,7 +143,14 @@ class Pass {
     double first = 0;
     for (std::size_t k = 0; k < n; ++k) first = add_up(first, out.term[k]);
     out.first_order = first;
-    out.total = add_up(first, magnitude(out.remainder[program_.root]));
+    out.taylor = add_up(first, magnitude(out.remainder[program_.root]));
+    // The forward enclosure of the result's error bounds it as well. It is
+    // taken where it lies more than 1% below the Taylor form, or where the
+    // Taylor form's weights cannot be enclosed finitely; elsewhere the
+    // Taylor form stands, whose terms say where the error comes from.
+    out.forward = magnitude(out.error[program_.root]);
+    out.forward_taken = !std::isfinite(out.taylor) || multiply_up(out.forward, kForwardMargin) < out.taylor;
+    out.total = out.forward_taken ? out.forward : out.taylor;
   }
 
  private:
@@ -130,22 +180,260 @@ class Pass {
   // outward, proves it does not. The rounding's own error δ, at most
   // rounding_bound over that enclosure, is a first-order term of its own,
   // weighted by the result's sensitivity to the node.
+  //
+  // Where the operation's error is also held relative to its value
+  // (pre_form), the error before rounding is the meet of the two
+  // enclosures, and the rounding's δ is carried into the relative form:
+  // fl(v) = v·(1 + ρ) + η, |ρ| at most the unit (at most the rounding bound
+  // over the smallest |v| where every v is normal, with η = 0), |η| at most
+  // the underflow. Where the higher-order part cannot be enclosed finitely
+  // (a weight that passes the doubles), the operands' error passes whole
+  // into it, as the forward form bounds it, and no weight below the node.
   bool round(int k, const Interval& pre, const Interval& propagated, const Interval& second, Evaluation& out) const {
     const Node& node = program_.nodes[k];
-    const Interval before = add(out.value[k], pre);
+    if (node.integer) {
+      if (!is_valid(add(out.value[k], pre))) return fail(out, node, "may overflow on the box");
+      if (magnitude(out.value[k]) > kExactIntegers) return fail(out, node, "may pass 2^53, beyond exact integers");
+      settle(k, std::nullopt, out);
+      return true;
+    }
+    const std::optional<Form> form = pre_form(k, out);
+    const Interval own = form ? intersect(pre, form_error(out.value[k], *form)) : pre;
+    const Interval before = add(out.value[k], own);
     if (!is_valid(before)) {
       return fail(out, node, "may overflow on the box");
     }
-    if (node.integer) {
-      if (magnitude(out.value[k]) > kExactIntegers) return fail(out, node, "may pass 2^53, beyond exact integers");
-      return true;
-    }
-    out.rounding[k] = arithmetic(node) ? arithmetic_rounding(k, before, out) : rounding_bound(node, before);
-    out.error[k] = add(pre, symmetric(out.rounding[k]));
+    // Taken away, a rounding errs by nothing; what its operation keeps of
+    // the computed double stays kept.
+    const double rounding = arithmetic(node) ? arithmetic_rounding(k, before, out) : rounding_bound(node, before);
+    out.rounding[k] = k == exact_ ? 0.0 : rounding;
+    out.error[k] = add(own, symmetric(out.rounding[k]));
     out.remainder[k] = add(propagated, second);
+    if (!is_valid(out.remainder[k]) && form && is_valid(own)) {
+      out.remainder[k] = own;
+      out.left_derivative[k] = point(0);
+      out.right_derivative[k] = point(0);
+    }
     if (!is_valid(out.error[k]) || !is_valid(out.remainder[k])) return fail(out, node, "may overflow on the box");
+    std::optional<Form> rounded;
+    if (form) {
+      const double smallest = mignitude(before);
+      const bool normal = smallest >= kSmallestNormal;
+      double rho = normal ? std::min(node.unit, divide_up(out.rounding[k], smallest)) : node.unit;
+      double eta = normal ? 0.0 : node.underflow;
+      if (k == exact_) rho = eta = 0;
+      rounded = Form{compose_rounding(form->relative, rho),
+                     add_up(multiply_up(form->absolute, add_up(1.0, rho)), eta)};
+    }
+    settle(k, rounded, out);
     return true;
   }
+
+  // Within ±(|value|·|r| + t): the error a form allows over the value's
+  // enclosure.
+  static Interval form_error(const Interval& value, const Form& form) {
+    return symmetric(add_up(multiply_up(magnitude(value), magnitude(form.relative)), form.absolute));
+  }
+
+  // The node's error as a purely relative one, where its value is away from
+  // 0: t/exact within ±t/(smallest |exact|).
+  std::optional<Interval> pure_relative(int j, const Evaluation& out) const {
+    if (out.absolute[j] == 0) return out.relative[j];
+    const double smallest = mignitude(out.value[j]);
+    if (!(smallest > 0)) return std::nullopt;
+    const Interval r = add(out.relative[j], symmetric(divide_up(out.absolute[j], smallest)));
+    if (!is_valid(r)) return std::nullopt;
+    return r;
+  }
+
+  // The form of the node's error before its own rounding, from its
+  // operands' forms, where one is known:
+  // - a sum or difference of operands of one sign: their relative errors'
+  //   hull (the result a weighted mean of them), their absolute parts added;
+  // - a product: (1 + ra)(1 + rb) - 1, and what each absolute part times
+  //   the other computed operand adds;
+  // - a quotient: (ra - rb)/(1 + rb), the divisor's error made relative;
+  // - x^k and x^p: (1 + r)^k - 1; exp(x + e) = exp(x)·exp(e): expm1(e);
+  //   log(x(1 + r)) = log x + log1p(r), an absolute error;
+  //   log1p(x + e) = log1p(x) + log1p(e/(1 + x)); sqrt(x(1 + r) + t) within
+  //   sqrt(x)·(sqrt(1 + r) - 1) ± sqrt(t) for x ≥ 0, since sqrt is
+  //   subadditive.
+  std::optional<Form> pre_form(int k, const Evaluation& out) const {
+    if (!forms_) return std::nullopt;
+    const Node& node = program_.nodes[k];
+    const int l = node.left, r = node.right;
+    const auto valid = [](Form form) -> std::optional<Form> {
+      if (!is_valid(form.relative) || !std::isfinite(form.absolute)) return std::nullopt;
+      return form;
+    };
+    // Operands whose forms are their errors' enclosures alone give a sum,
+    // difference, product or quotient no form the enclosure does not.
+    const bool arithmetic = node.kind == Kind::Add || node.kind == Kind::Subtract || node.kind == Kind::Multiply ||
+                            node.kind == Kind::Divide;
+    if (arithmetic && !relative_or_exact(l, out) && !relative_or_exact(r, out)) return std::nullopt;
+    switch (node.kind) {
+      case Kind::Add:
+      case Kind::Subtract: {
+        const Interval a = out.value[l];
+        const Interval b = node.kind == Kind::Add ? out.value[r] : negate(out.value[r]);
+        const bool one_sign = (a.lower >= 0 && b.lower >= 0) || (a.upper <= 0 && b.upper <= 0);
+        if (!one_sign) return std::nullopt;
+        return valid({hull(out.relative[l], out.relative[r]), add_up(out.absolute[l], out.absolute[r])});
+      }
+      case Kind::Multiply: {
+        const double a = multiply_up(magnitude(out.value[l]), magnitude(one_plus(out.relative[l])));
+        const double b = multiply_up(magnitude(out.value[r]), magnitude(one_plus(out.relative[r])));
+        const double t = add_up(add_up(multiply_up(a, out.absolute[r]), multiply_up(b, out.absolute[l])),
+                                multiply_up(out.absolute[l], out.absolute[r]));
+        return valid({compose(out.relative[l], out.relative[r]), t});
+      }
+      case Kind::Divide: {
+        const std::optional<Interval> rb = pure_relative(r, out);
+        if (!rb || one_plus(*rb).lower <= 0) return std::nullopt;
+        double t = 0;
+        if (out.absolute[l] > 0) {
+          const double smallest = mignitude(multiply(out.value[r], one_plus(*rb)));
+          if (!(smallest > 0)) return std::nullopt;
+          t = divide_up(out.absolute[l], smallest);
+        }
+        return valid({divide(subtract(out.relative[l], *rb), one_plus(*rb)), t});
+      }
+      case Kind::IntegerPower:
+      case Kind::RealPower: {
+        const std::optional<Interval> ra = pure_relative(l, out);
+        if (!ra || one_plus(*ra).lower <= 0) return std::nullopt;
+        if (node.kind == Kind::IntegerPower && node.exponent == 2) {
+          return valid({add(multiply(point(2), *ra), square(*ra)), 0});
+        }
+        if (node.kind == Kind::IntegerPower) {
+          return valid({subtract(integer_power(one_plus(*ra), node.exponent), point(1)), 0});
+        }
+        return valid({apply(Function::Expm1, multiply(point(node.real_exponent), apply(Function::Log1p, *ra))), 0});
+      }
+      case Kind::Function: break;
+      default: return std::nullopt;
+    }
+    switch (node.function) {
+      case Function::Exp: return valid({apply(Function::Expm1, out.error[l]), 0});
+      case Function::Log: {
+        const std::optional<Interval> ra = pure_relative(l, out);
+        if (!ra || one_plus(*ra).lower <= 0) return std::nullopt;
+        return valid({point(0), magnitude(apply(Function::Log1p, *ra))});
+      }
+      case Function::Log1p: {
+        const Interval shifted = one_plus(out.value[l]);
+        if (shifted.lower <= 0) return std::nullopt;
+        const Interval e = divide(out.error[l], shifted);
+        if (!is_valid(e) || e.lower <= -1) return std::nullopt;
+        return valid({point(0), magnitude(apply(Function::Log1p, e))});
+      }
+      case Function::Sqrt: {
+        const Interval ra = out.relative[l];
+        if (out.value[l].lower < 0 || one_plus(ra).lower < 0) return std::nullopt;
+        // sqrt(1 + r) - 1 = r/(1 + sqrt(1 + r)).
+        return valid({divide(ra, add(point(1), square_root(one_plus(ra)))), sqrt_up(out.absolute[l])});
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  // Errors are carried relative to their values in code that sums over an
+  // array, divides, or calls a function or a power of no positive integer
+  // exponent: where a divisor or an operand may seem to leave its domain,
+  // or terms tie to their sum. A polynomial's Taylor form, which weighs
+  // each rounding exactly to first order, needs none of it.
+  static bool carries_forms(const Node& node) {
+    switch (node.kind) {
+      case Kind::Sum:
+      case Kind::Divide:
+      case Kind::Function:
+      case Kind::RealPower:
+      case Kind::Power: return true;
+      case Kind::IntegerPower: return node.exponent < 0;
+      default: return false;
+    }
+  }
+
+  // Sets the node's form (none known: its whole error as the absolute
+  // part), meets its error with what the form allows, and meets the
+  // enclosure of its computed double (what its rounding kept, where it
+  // kept one) with value·(1 + r) ± t, and with [0, ∞) where rounding keeps
+  // it there (computes_nonnegative).
+  void settle(int k, const std::optional<Form>& form, Evaluation& out) const {
+    if (form) {
+      out.relative[k] = form->relative;
+      out.absolute[k] = form->absolute;
+      out.error[k] = intersect(out.error[k], form_error(out.value[k], *form));
+    } else {
+      // The whole error as the absolute part allows no more than the
+      // error's own enclosure.
+      out.relative[k] = point(0);
+      out.absolute[k] = magnitude(out.error[k]);
+    }
+    if (!forms_) return;
+    Interval kept = computed(k, out);
+    if (form) {
+      kept = intersect(kept, add(scale(out.value[k], one_plus(out.relative[k])), symmetric(out.absolute[k])));
+    }
+    if (computes_nonnegative(k, out)) kept.lower = std::max(kept.lower, 0.0);
+    out.computed[k] = kept;
+  }
+
+  // Whether the node's computed value is never below 0, whatever its
+  // error: rounding to nearest, correctly rounded, keeps a value not below
+  // 0 not below 0, so a square, a sum, product or quotient of values never
+  // below 0, a square root and an absolute value are none.
+  bool computes_nonnegative(int k, const Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    const auto nonnegative = [&](int j) { return computed(j, out).lower >= 0; };
+    switch (node.kind) {
+      case Kind::Multiply: return node.squares || (nonnegative(node.left) && nonnegative(node.right));
+      case Kind::Add:
+      case Kind::Divide: return nonnegative(node.left) && nonnegative(node.right);
+      case Kind::Sum: return nonnegative(node.body);
+      case Kind::Abs: return true;
+      case Kind::Function: return node.function == Function::Sqrt;
+      default: return false;
+    }
+  }
+
+  // Whether the node's form says more than its error's enclosure: an
+  // error held relative to the value, or none at all.
+  static bool relative_or_exact(int j, const Evaluation& out) {
+    return !zero(out.relative[j]) || out.absolute[j] == 0;
+  }
+
+  // The form of a node that does not round: an input's (exact), a
+  // literal's, or its operand's.
+  void settle_exact(int k, Evaluation& out) const {
+    const Node& node = program_.nodes[k];
+    std::optional<Form> form;
+    if (!forms_) return settle(k, form, out);
+    switch (node.kind) {
+      case Kind::Variable:
+      case Kind::Element: form = Form{point(0), 0}; break;
+      case Kind::Literal: {
+        const double smallest = mignitude(node.value);
+        const double literal_error = k == exact_ ? 0.0 : node.literal_error;
+        if (smallest > 0) {
+          form = Form{symmetric(divide_up(literal_error, smallest)), 0};
+        } else {
+          form = Form{point(0), literal_error};
+        }
+        break;
+      }
+      case Kind::Negate: form = Form{out.relative[node.left], out.absolute[node.left]}; break;
+      // |x(1 + r) + t| = |x|(1 + r) ± t where 1 + r ≥ 0.
+      case Kind::Abs:
+        if (one_plus(out.relative[node.left]).lower >= 0) {
+          form = Form{out.relative[node.left], out.absolute[node.left]};
+        }
+        break;
+      default: break;
+    }
+    settle(k, form, out);
+  }
+
 
   static bool zero(const Interval& x) { return x.lower == 0 && x.upper == 0; }
 
@@ -313,11 +601,22 @@ class Pass {
     switch (node.kind) {
       case Kind::Variable:
         out.value[k] = node.slot < 0 ? out.index[-1 - node.slot] : box[dimension_of_[node.slot]];
+        settle_exact(k, out);
         return true;
-      case Kind::Element: out.value[k] = names_[node.slot].range; return true;
+      case Kind::Element:
+        // The largest or smallest element, of a count that must hold one.
+        if (node.left >= 0) {
+          if (!forward(node.left, box, out) || !forward(node.right, box, out)) return false;
+          const double end = out.value[node.right].lower + (node.upper_inclusive ? 1 : 0);
+          if (!(end - out.value[node.left].upper >= 1)) return fail(out, node, "may be taken over no elements on the box");
+        }
+        out.value[k] = names_[node.slot].range;
+        settle_exact(k, out);
+        return true;
       case Kind::Literal:
         out.value[k] = node.value;
-        out.error[k] = symmetric(node.literal_error);
+        out.error[k] = symmetric(k == exact_ ? 0.0 : node.literal_error);
+        settle_exact(k, out);
         return true;
       case Kind::Sum: return forward_sum(k, box, out);
       case Kind::Compare: return forward(node.left, box, out) && forward(node.right, box, out);
@@ -367,29 +666,51 @@ class Pass {
         out.value[k] = plus ? add(a, b) : subtract(a, b);
         da = point(1);
         db = point(plus ? 1 : -1);
+        // x_i − x̄ squared in a sum over the same elements: the first-order
+        // effect of x̄'s error e on that sum is −2e·Σ(x_i − x̄)·(the sum's
+        // weight) = 0, its whole error's as much; the square's second-order
+        // part e_d² takes the deviation's error whole. Neither weight nor
+        // higher-order part passes to x̄.
+        Interval pa = ra, pb = rb;
+        if (node.centered == node.left) {
+          da = point(0);
+          pa = point(0);
+        }
+        if (node.centered == node.right) {
+          db = point(0);
+          pb = point(0);
+        }
         if (!is_valid(out.value[k])) return fail(out, node, "may overflow on the box");
-        if (!round(k, plus ? add(ea, eb) : subtract(ea, eb), plus ? add(ra, rb) : subtract(ra, rb), point(0), out)) {
+        if (!round(k, plus ? add(ea, eb) : subtract(ea, eb), plus ? add(pa, pb) : subtract(pa, pb), point(0), out)) {
           return false;
         }
         return fold_start(k, out);
       }
       case Kind::Multiply: {
-        out.value[k] = multiply(a, b);
+        // A value times itself: its square, its error's square.
+        out.value[k] = node.squares ? square(a) : multiply(a, b);
         da = b;
         db = a;
         if (!is_valid(out.value[k])) return fail(out, node, "may overflow on the box");
-        const Interval second = multiply(ea, eb);
+        const Interval second = node.squares ? square(ea) : multiply(ea, eb);
         const Interval pre = add(add(multiply(b, ea), multiply(a, eb)), second);
         return round(k, pre, add(multiply(b, ra), multiply(a, rb)), second, out);
       }
       case Kind::Divide: {
         if (contains_zero(b)) return fail(out, node, "may divide by zero on the box");
-        const Interval q = divide(a, b);
+        Interval q = divide(a, b);
+        // A term over the sum of terms none of which is below 0 lies within
+        // [0, 1]; the two enclosures apart would not see it.
+        if (node.term_over_sum && out.value[program_.nodes[node.right].body].lower >= 0) {
+          q = intersect(q, Interval{0, 1});
+        }
+        // |Σ a_i·b_i| ≤ sqrt(Σ a_i²)·sqrt(Σ b_i²).
+        if (node.cauchy_schwarz) q = intersect(q, Interval{-1, 1});
         out.value[k] = q;
         if (!is_valid(q)) return fail(out, node, "may overflow on the box");
         da = divide(point(1), b);
         db = negate(divide(q, b));
-        const Interval computed_divisor = add(b, eb);
+        const Interval computed_divisor = computed(node.right, out);
         if (!is_valid(computed_divisor) || contains_zero(computed_divisor)) {
           return fail(out, node, "may divide by zero on the box (its divisor as computed)");
         }
@@ -407,6 +728,7 @@ class Pass {
         out.computed[k] = negate(computed(node.left, out));
         out.grain[k] = out.grain[node.left];
         da = point(-1);
+        settle_exact(k, out);
         return true;
       case Kind::Abs: {
         if (!contains_zero(a) || (zero(ea) && zero(ra))) {
@@ -415,6 +737,7 @@ class Pass {
           out.error[k] = sign > 0 ? ea : negate(ea);
           out.remainder[k] = sign > 0 ? ra : negate(ra);
           da = point(sign);
+          settle_exact(k, out);
           return true;
         }
         // Across 0 the error of |x| is at most that of x, taken whole as
@@ -423,6 +746,7 @@ class Pass {
         out.error[k] = symmetric(magnitude(ea));
         out.remainder[k] = out.error[k];
         da = point(0);
+        settle_exact(k, out);
         return true;
       }
       case Kind::Function:
@@ -522,17 +846,32 @@ class Pass {
     if (zero(ea) && zero(ra)) {
       return round(k, point(0), point(0), point(0), out);
     }
-    const Interval computed = add(a, ea);
-    if (!is_valid(function_value(node, computed, 0)) || (node.kind == Kind::RealPower && computed.lower <= 0)) {
-      return fail_at(out, node, computed, " (its operand as computed)");
+    const Interval operand = computed(node.left, out);
+    if (!is_valid(function_value(node, operand, 0)) || (node.kind == Kind::RealPower && operand.lower <= 0)) {
+      return fail_at(out, node, operand, " (its operand as computed)");
     }
+    // Where the Taylor form's derivatives cannot be enclosed (a square root
+    // at 0), the error the forward form allows passes whole into the
+    // higher-order part.
+    const auto forward_only = [&]() -> std::optional<bool> {
+      const std::optional<Form> form = pre_form(k, out);
+      if (!form) return std::nullopt;
+      const Interval pre = form_error(out.value[k], *form);
+      if (!is_valid(pre)) return std::nullopt;
+      out.left_derivative[k] = point(0);
+      return round(k, pre, pre, point(0), out);
+    };
     const Interval derivative = function_value(node, a, 1);
     out.left_derivative[k] = derivative;
-    if (!is_valid(derivative)) return fail_at(out, node, a, "");
-    const Interval reached = hull(a, computed);
+    if (!is_valid(derivative)) {
+      if (const std::optional<bool> done = forward_only()) return *done;
+      return fail_at(out, node, a, "");
+    }
+    const Interval reached = hull(a, operand);
     Interval second = multiply(multiply(point(0.5), function_value(node, reached, 2)), square(ea));
     if (!is_valid(second)) second = relative_second_order(node, reached, ea);
     if (!is_valid(second)) {
+      if (const std::optional<bool> done = forward_only()) return *done;
       return fail_at(out, node, reached, reaches_edge(node, reached) ? " (its operand as computed)" : "");
     }
     const Interval pre = add(multiply(derivative, ea), second);
@@ -614,6 +953,9 @@ class Pass {
       out.value[k] = out.value[taken];
       out.error[k] = out.error[taken];
       out.remainder[k] = out.remainder[taken];
+      out.relative[k] = out.relative[taken];
+      out.absolute[k] = out.absolute[taken];
+      out.computed[k] = out.computed[taken];
       da = point(*exact ? 1 : 0);
       db = point(*exact ? 0 : 1);
       return true;
@@ -635,6 +977,7 @@ class Pass {
     out.error[k] = add(hull(out.error[node.left], out.error[node.right]), symmetric(other_way));
     out.remainder[k] = add(hull(out.remainder[node.left], out.remainder[node.right]), symmetric(other_way));
     if (!is_valid(out.error[k]) || !is_valid(out.remainder[k])) return fail(out, node, "may overflow on the box");
+    settle(k, std::nullopt, out);
     return true;
   }
 
@@ -725,10 +1068,17 @@ class Pass {
     const double start_magnitude = magnitude(add(out.value[node.left], out.error[node.left]));
     const double extra = add_up(multiply_up(gamma(most), start_magnitude),
                                 multiply_up(gamma_step(most), out.terms_magnitude[node.right]));
-    if (extra == 0) return true;
+    if (extra == 0 || k == exact_) return true;
     if (!std::isfinite(extra)) return fail(out, node, "may overflow on the box");
     out.error[k] = add(out.error[k], symmetric(extra));
     out.remainder[k] = add(out.remainder[k], symmetric(extra));
+    out.absolute[k] = add_up(out.absolute[k], extra);
+    // What the sum's folding into the start adds, the double computed may
+    // stray by too.
+    if (is_valid(out.computed[k])) {
+      out.computed[k] = add(out.computed[k], symmetric(extra));
+      if (computes_nonnegative(k, out)) out.computed[k].lower = std::max(out.computed[k].lower, 0.0);
+    }
     return true;
   }
 
@@ -742,7 +1092,10 @@ class Pass {
     const double fewest = std::max(0.0, std::ceil(high.lower - low.upper));
     const double most = std::max(0.0, std::floor(high.upper - low.lower));
     if (!(most < 0x1p50)) return fail(out, node, "may hold more terms than the bound reads");
-    if (most == 0) return true;
+    if (most == 0) {
+      settle(k, Form{point(0), 0}, out);
+      return true;
+    }
     out.index[node.slot] = {low.lower, high.upper - 1};
     if (!forward(node.body, box, out)) return false;
     const Interval count{fewest, most};
@@ -752,7 +1105,7 @@ class Pass {
     // Any order of the most - 1 additions errs by at most
     // γ(most - 1)·Σ|computed terms|.
     const double terms_magnitude = multiply_up(most, magnitude(add(term, term_error)));
-    const double sigma = multiply_up(gamma(most - 1), terms_magnitude);
+    const double sigma = k == exact_ ? 0.0 : multiply_up(gamma(most - 1), terms_magnitude);
     out.summation[k] = sigma;
     out.count[k] = most;
     out.terms_magnitude[k] = terms_magnitude;
@@ -764,6 +1117,17 @@ class Pass {
     if (!is_valid(out.value[k]) || !is_valid(out.error[k]) || !is_valid(out.remainder[k])) {
       return fail(out, node, "may overflow on the box");
     }
+    // Terms of one sign: the computed sum is Σ t_i(1 + r_i)(1 + θ_i) plus
+    // the terms' absolute parts, |θ_i| ≤ γ(most - 1) in any order, and so
+    // the exact sum times a weighted mean of the (1 + r_i)(1 + θ_i).
+    std::optional<Form> form;
+    if (term.lower >= 0 || term.upper <= 0) {
+      const double g = k == exact_ ? 0.0 : gamma(most - 1);
+      form = Form{compose(out.relative[node.body], symmetric(g)),
+                  multiply_up(multiply_up(most, out.absolute[node.body]), add_up(1.0, g))};
+      if (!is_valid(form->relative) || !std::isfinite(form->absolute)) form.reset();
+    }
+    settle(k, form, out);
     return true;
   }
 
@@ -807,6 +1171,10 @@ class Pass {
   const std::vector<Name>& names_;
   const std::vector<int>& dimension_of_;
   const std::vector<std::vector<Copy>>& repeated_;
+  // A node taken not to round (none: -1), to tell what its rounding adds.
+  int exact_;
+  // Whether errors are carried relative to their values (carries_forms).
+  bool forms_;
 };
 
 }  // namespace
@@ -964,6 +1332,12 @@ Evaluation Evaluator::evaluate(const std::vector<Interval>& box) const {
 
 void Evaluator::evaluate(const std::vector<Interval>& box, Evaluation& out) const {
   Pass(program_, names_, dimension_of_, repeated_).evaluate(box, out);
+}
+
+Evaluation Evaluator::evaluate_without(const std::vector<Interval>& box, int exact) const {
+  Evaluation out;
+  Pass(program_, names_, dimension_of_, repeated_, exact).evaluate(box, out);
+  return out;
 }
 
 }  // namespace quorlin::rounding_error

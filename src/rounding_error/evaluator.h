@@ -3,7 +3,9 @@
 // and the higher-order part of that error, forward; the sensitivity of the
 // result to each node, backward; and the first-order terms, each node's ε
 // weighted by the result's sensitivity to it, whose sum with the
-// higher-order part bounds the error on the sub-box.
+// higher-order part bounds the error on the sub-box. Each error is also
+// carried relative to its value and met with that form; the forward
+// enclosure of the result's error bounds it too.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +26,9 @@ struct Evaluation {
   // Per sum: the most terms it may hold and the bound of Σ|computed terms|.
   std::vector<double> multiplicity, term, summation, count, terms_magnitude;
   std::vector<bool> evaluated;
-  // Per node that rounds to nearest: an enclosure of the double it computes
-  // (no interval where none is kept).
+  // Per node: an enclosure of the double it computes (no interval where
+  // none is kept; every node's is kept where errors are carried relative to
+  // their values).
   std::vector<Interval> computed;
   // Per node that rounds to nearest: a power of 2 the double it computes is
   // proven a multiple of (0 where none is).
@@ -34,7 +37,17 @@ struct Evaluation {
   // on the sub-box.
   bool subnormal = false;
   std::vector<Interval> index;
+  // Per node, its error relative to its value: the computed value is
+  // exact·(1 + r) + t with r within `relative` and |t| at most `absolute`.
+  std::vector<Interval> relative;
+  std::vector<double> absolute;
   double first_order = 0;
+  // The bound on the sub-box by the Taylor form (its first-order terms and
+  // higher-order part) and by the forward enclosure of the result's error;
+  // `total` is the smaller.
+  double taylor = 0;
+  double forward = 0;
+  bool forward_taken = false;
   double total = 0;
   std::optional<std::string> failure;
 };
@@ -66,6 +79,9 @@ class Evaluator {
   // The work units one evaluation spends.
   std::size_t cost() const;
   Evaluation evaluate(const std::vector<Interval>& box) const;
+  // The same with the node `exact` taken not to round (a literal exact, a
+  // sum's additions exact): what its rounding adds is the difference.
+  Evaluation evaluate_without(const std::vector<Interval>& box, int exact) const;
   // The same into `out`, whose storage is reused from one sub-box to the
   // next.
   void evaluate(const std::vector<Interval>& box, Evaluation& out) const;

@@ -219,6 +219,13 @@ class Reader {
     Node node = make(kind, object, path, std::string(binary_word(kind)));
     node.left = left;
     node.right = right;
+    // The same element twice: read at the same index, free or one sum's.
+    const Node& a = nodes_[left];
+    const Node& b = nodes_[right];
+    const bool same_element = a.kind == Kind::Element && b.kind == Kind::Element && a.left < 0 && b.left < 0 &&
+                              a.slot == b.slot && !a.index.empty() && a.index == b.index &&
+                              a.bound_slot == b.bound_slot;
+    node.squares = kind == Kind::Multiply && (left == right || same_element);
     // A sum or difference among the subnormals is exact.
     const bool additive = kind == Kind::Add || kind == Kind::Subtract;
     const Rounding rounding = RoundingModel::arithmetic(additive);
@@ -415,7 +422,14 @@ class Reader {
     return library_function(std::move(node), *row, library);
   }
 
-  int sum(const json::Object& object, const std::string& path) {
+  // A sum's or an extremum's bound index and body, its bounds read into
+  // the node (its lower end, its upper end and whether that is inclusive),
+  // integers; else the reading is refused naming `what`.
+  struct Reduction {
+    std::string index;
+    const json::Value* body = nullptr;
+  };
+  Reduction reduction(const json::Object& object, const std::string& path, Node& node, const std::string& what) {
     const json::String* index = object.find_string(member::bound_index);
     const json::Value* domain = object.find(member::index_domain);
     const json::Object* bounds = domain ? domain->if_object() : nullptr;
@@ -423,19 +437,152 @@ class Reader {
     const json::Value* lower = bounds ? bounds->find(member::lower) : nullptr;
     const json::Value* upper_exclusive = bounds ? bounds->find(member::upper_exclusive) : nullptr;
     const json::Value* upper = bounds ? bounds->find(member::upper) : nullptr;
-    if (!index || !body || !lower || (!upper_exclusive && !upper)) unreadable("a sum without its bounds", path);
-    Node node = make(Kind::Sum, object, path, "summation");
+    if (!index || !body || !lower || (!upper_exclusive && !upper)) unreadable(what + " without its bounds", path);
     const std::string domain_path = child_path(path, member::index_domain);
     node.left = read(*lower, child_path(domain_path, member::lower), true);
     node.upper_inclusive = !upper_exclusive;
     node.right = read(upper_exclusive ? *upper_exclusive : *upper,
                       child_path(domain_path, upper_exclusive ? member::upper_exclusive : member::upper), true);
-    if (!nodes_[node.left].integer || !nodes_[node.right].integer) unreadable("a sum whose bounds are no integers", path);
+    if (!nodes_[node.left].integer || !nodes_[node.right].integer) unreadable(what + " whose bounds are no integers", path);
+    return {std::string(index->view()), body};
+  }
+
+  int sum(const json::Object& object, const std::string& path) {
+    Node node = make(Kind::Sum, object, path, "summation");
+    const Reduction summed = reduction(object, path, node, "a sum");
     node.slot = index_slots_++;
-    scope_.emplace_back(std::string(index->view()), node.slot);
-    node.body = read(*body, child_path(path, member::body), false);
+    scope_.emplace_back(summed.index, node.slot);
+    node.body = read(*summed.body, child_path(path, member::body), false);
     scope_.pop_back();
     node.unit = kUnitRoundoff;
+    mark_centered(node);
+    return add(std::move(node));
+  }
+
+  // The length L a sum runs to from 1 (upper L, or upper_exclusive L + 1),
+  // as its variable node; none for other bounds.
+  int full_length(const Node& sum) const {
+    const Node& lower = nodes_[sum.left];
+    if (lower.kind != Kind::Literal || lower.value.lower != 1 || lower.value.upper != 1) return -1;
+    int length = sum.right;
+    if (!sum.upper_inclusive) {
+      const Node& end = nodes_[sum.right];
+      if (end.kind != Kind::Add || end.folded || nodes_[end.right].kind != Kind::Literal ||
+          nodes_[end.right].value.lower != 1 || nodes_[end.right].value.upper != 1) {
+        return -1;
+      }
+      length = end.left;
+    }
+    return nodes_[length].kind == Kind::Variable && nodes_[length].slot >= 0 ? length : -1;
+  }
+
+  // Whether `mean` is (1/L)·Σ_{j=1}^{L} x_j, Σ x_j · (1/L) or Σ x_j / L for
+  // the array `array` and the length variable of slot `length`.
+  bool is_mean(int mean, int array, int length) const {
+    const Node& m = nodes_[mean];
+    const auto is_length = [&](int k) { return nodes_[k].kind == Kind::Variable && nodes_[k].slot == length; };
+    const auto is_sum = [&](int k) {
+      const Node& s = nodes_[k];
+      if (s.kind != Kind::Sum) return false;
+      const int l = full_length(s);
+      const Node& term = nodes_[s.body];
+      return l >= 0 && nodes_[l].slot == length && term.kind == Kind::Element && term.left < 0 &&
+             term.slot == array && term.bound_slot == s.slot;
+    };
+    const auto is_reciprocal = [&](int k) {
+      const Node& d = nodes_[k];
+      const Node& one = nodes_[d.left];
+      return d.kind == Kind::Divide && one.kind == Kind::Literal && one.value.lower == 1 && one.value.upper == 1 &&
+             is_length(d.right);
+    };
+    if (m.kind == Kind::Divide) return is_sum(m.left) && is_length(m.right);
+    if (m.kind != Kind::Multiply || m.folded) return false;
+    return (is_reciprocal(m.left) && is_sum(m.right)) || (is_sum(m.left) && is_reciprocal(m.right));
+  }
+
+  // The array an element read at the sum's bare index reads (its slot), or
+  // -1.
+  int element_at(int k, const Node& sum) const {
+    const Node& e = nodes_[k];
+    return e.kind == Kind::Element && e.left < 0 && e.bound_slot == sum.slot ? e.slot : -1;
+  }
+
+  // Whether `sum` runs from 1 to the length variable of slot `length`.
+  bool runs_to(int sum, int length) const {
+    if (nodes_[sum].kind != Kind::Sum) return false;
+    const int l = full_length(nodes_[sum]);
+    return l >= 0 && nodes_[l].slot == length;
+  }
+
+  // Whether `numerator` over `divisor` is Σ a_i·b_i over sqrt(Σ a_i²)·
+  // sqrt(Σ b_i²) (in either order), each sum from 1 to one length, each
+  // square a_i ** 2 or a_i * a_i.
+  bool inner_product_over_norms(int numerator, int divisor) const {
+    const Node& dot = nodes_[numerator];
+    const Node& product = nodes_[divisor];
+    if (dot.kind != Kind::Sum || product.kind != Kind::Multiply || product.folded) return false;
+    const int length = full_length(dot);
+    const Node& body = nodes_[dot.body];
+    if (length < 0 || body.kind != Kind::Multiply || body.folded) return false;
+    const int a = element_at(body.left, dot), b = element_at(body.right, dot);
+    if (a < 0 || b < 0) return false;
+    // The array whose norm the factor is, or -1.
+    const auto norm_of = [&](int k) {
+      const Node& root = nodes_[k];
+      if (root.kind != Kind::Function || root.function != Function::Sqrt) return -1;
+      const int sum = root.left;
+      if (!runs_to(sum, nodes_[length].slot)) return -1;
+      const Node& square = nodes_[nodes_[sum].body];
+      if (square.kind == Kind::IntegerPower && square.exponent == 2) return element_at(square.left, nodes_[sum]);
+      if (square.kind == Kind::Multiply && square.squares) return element_at(square.left, nodes_[sum]);
+      return -1;
+    };
+    const int first = norm_of(product.left), second = norm_of(product.right);
+    return first >= 0 && second >= 0 && ((first == a && second == b) || (first == b && second == a));
+  }
+
+  // A sum from 1 to L of (x_i − x̄)² (or (x̄ − x_i)²), x̄ the exact mean of
+  // the same x over the same L: the deviation's mean operand is marked.
+  void mark_centered(const Node& sum) {
+    const int length = full_length(sum);
+    const Node& square = nodes_[sum.body];
+    if (length < 0 || square.kind != Kind::IntegerPower || square.exponent != 2) return;
+    Node& deviation = nodes_[square.left];
+    if (deviation.kind != Kind::Subtract) return;
+    const auto is_term = [&](int k) {
+      return nodes_[k].kind == Kind::Element && nodes_[k].left < 0 && nodes_[k].bound_slot == sum.slot;
+    };
+    const int slot = nodes_[length].slot;
+    if (is_term(deviation.left) && is_mean(deviation.right, nodes_[deviation.left].slot, slot)) {
+      deviation.centered = deviation.right;
+    } else if (is_term(deviation.right) && is_mean(deviation.left, nodes_[deviation.right].slot, slot)) {
+      deviation.centered = deviation.left;
+    }
+  }
+
+  // The largest or smallest of an array's elements (np.max, np.min): one of
+  // them, computed exactly, anywhere within their range. Read as an
+  // element of its own, whose index no other element shares; its bounds
+  // are kept so that a count of no elements is refused.
+  int extreme_element(const json::Object& object, const std::string& path, bool maximum) {
+    const std::string what = maximum ? "a maximum" : "a minimum";
+    Node node = make(Kind::Element, object, path, maximum ? "maximum" : "minimum");
+    const Reduction taken = reduction(object, path, node, what);
+    const json::Object* element = taken.body->if_object();
+    const json::String* op = element ? element->find_string(member::op) : nullptr;
+    const json::String* array = element ? element->find_string(member::name) : nullptr;
+    const json::Value* indices = element ? element->find(member::indices) : nullptr;
+    const json::Array* list = indices ? indices->if_array() : nullptr;
+    const json::Object* only = list && list->size() == 1 ? (*list)[0].if_object() : nullptr;
+    const json::String* index_op = only ? only->find_string(member::op) : nullptr;
+    const json::String* bound = only ? only->find_string(member::name) : nullptr;
+    if (!op || op->view() != ir::op::IndexedValue || !array || !index_op || index_op->view() != ir::op::BoundVariable ||
+        !bound || bound->view() != taken.index) {
+      unreadable(what + " of values other than an array's elements", path);
+    }
+    node.slot = name_slot(array->view(), true);
+    node.exact = true;
+    node.index = node.word + " at " + path;
     return add(std::move(node));
   }
 
@@ -445,6 +592,9 @@ class Reader {
     if (!op) unreadable("a value that is no operation", path);
     const std::string_view name = op->view();
     if (name == ir::op::FiniteSum) return sum(*object, path);
+    if (name == ir::op::FiniteMaximum || name == ir::op::FiniteMinimum) {
+      return extreme_element(*object, path, name == ir::op::FiniteMaximum);
+    }
     if (name == ir::op::BoundVariable || name == ir::op::FreeVariable) {
       const json::String* variable = object->find_string(member::name);
       if (!variable) unreadable("a variable without a name", path);
@@ -470,6 +620,18 @@ class Reader {
       Node node = make(Kind::Element, *object, path, "element");
       node.slot = name_slot(array->view(), true);
       node.exact = true;
+      if (const json::Value* indices = object->find(member::indices)) {
+        node.index = json::to_text(*indices);
+        // x[j] at the bare index of a sum in scope.
+        const json::Array* list = indices->if_array();
+        const json::Object* only = list && list->size() == 1 ? (*list)[0].if_object() : nullptr;
+        const json::String* op = only ? only->find_string(member::op) : nullptr;
+        const json::String* bound = only ? only->find_string(member::name) : nullptr;
+        if (op && bound && op->view() == ir::op::BoundVariable && !scope_.empty() &&
+            scope_.back().first == bound->view()) {
+          node.bound_slot = scope_.back().second;
+        }
+      }
       return add(std::move(node));
     }
     if (in_domain && name != ir::op::Constant && name != ir::op::Add && name != ir::op::Subtract &&
@@ -501,8 +663,13 @@ class Reader {
       case Operation::Divide: {
         if (count != 2) unreadable(std::string(name) + " without two operands", path);
         const int left = operand(0);
-        return binary(*operation == Operation::Subtract ? Kind::Subtract : Kind::Divide, left, operand(1), *object,
-                      path);
+        const int quotient = binary(*operation == Operation::Subtract ? Kind::Subtract : Kind::Divide, left,
+                                    operand(1), *object, path);
+        if (*operation == Operation::Divide) {
+          nodes_[quotient].term_over_sum = term_of_sum(left, nodes_[quotient].right);
+          nodes_[quotient].cauchy_schwarz = inner_product_over_norms(left, nodes_[quotient].right);
+        }
+        return quotient;
       }
       case Operation::Negate: {
         if (count != 1) unreadable("Negate without one operand", path);
@@ -541,6 +708,51 @@ class Reader {
     const int arg = count == 1 ? operand(0) : read(*object->find(member::argument), child_path(path, member::argument),
                                                    in_domain);
     return elementary(model_.function_computing(*operation), name, arg, *object, path);
+  }
+
+  // Whether `term` is one term of the sum `sum`: the sum runs from 1 to
+  // n_x, the length the code's reader names for each array x its body
+  // reads, its body reads elements only at its bare index, and `term` is
+  // the body with every element read at one index of the same arrays, by
+  // the same operations on the same names, literals and largest or smallest
+  // elements. That index picks an element of the arrays, all of which the
+  // sum runs over.
+  bool term_of_sum(int term, int sum) const {
+    const Node& s = nodes_[sum];
+    if (s.kind != Kind::Sum) return false;
+    const int length = full_length(s);
+    if (length < 0) return false;
+    const std::string& length_name = names_[nodes_[length].slot].name;
+    std::optional<std::string> index;
+    bool elements = false;
+    const auto same = [&](const auto& self, int a, int b) -> bool {
+      if (a < 0 || b < 0) return a == b;
+      const Node& x = nodes_[a];
+      const Node& y = nodes_[b];
+      if (x.kind != y.kind || x.kind == Kind::Sum || x.kind == Kind::Select || x.kind == Kind::Compare) return false;
+      if (x.function != y.function || x.exponent != y.exponent || x.real_exponent != y.real_exponent ||
+          x.unit != y.unit || x.underflow != y.underflow || x.literal_error != y.literal_error ||
+          x.value.lower != y.value.lower || x.value.upper != y.value.upper || x.folded != y.folded) {
+        return false;
+      }
+      if (x.kind == Kind::Variable) return x.slot >= 0 && x.slot == y.slot;
+      // The largest (smallest) element over the same count is one value,
+      // whichever term reads it.
+      if (x.kind == Kind::Element && (x.left >= 0 || y.left >= 0)) {
+        return x.left >= 0 && y.left >= 0 && x.slot == y.slot && x.word == y.word &&
+               x.upper_inclusive == y.upper_inclusive && self(self, x.left, y.left) && self(self, x.right, y.right);
+      }
+      if (x.kind == Kind::Element) {
+        if (x.slot != y.slot || x.bound_slot >= 0 || y.bound_slot != s.slot) return false;
+        if (length_name != "n_" + names_[x.slot].name) return false;
+        if (index && *index != x.index) return false;
+        index = x.index;
+        elements = true;
+        return true;
+      }
+      return self(self, x.left, y.left) && self(self, x.right, y.right) && self(self, x.body, y.body);
+    };
+    return same(same, term, s.body) && elements;
   }
 
   const RoundingModel& model_;

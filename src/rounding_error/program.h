@@ -45,8 +45,8 @@ enum class Relation { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
 
 struct Node {
   Kind kind = Kind::Literal;
-  int left = -1;   // the operand; a sum's lower end
-  int right = -1;  // the second operand; a sum's upper end, exclusive
+  int left = -1;   // the operand; a sum's (a maximum's) lower end
+  int right = -1;  // the second operand; a sum's (a maximum's) upper end, exclusive
   int body = -1;   // a sum's body; a Select's Compare
   int slot = -1;   // a variable's, an array's or a sum index's slot
   interval::Function function = interval::Function::Exp;
@@ -62,6 +62,21 @@ struct Node {
   bool upper_inclusive = false;  // a sum's "upper" rather than "upper_exclusive"
   bool folded = false;         // a link past the first of an operation of many operands
   bool reads_element = false;  // an array's element at or below
+  // A quotient whose numerator is one term of the sum it divides by (the
+  // sum's body at one index of an array the sum runs over whole): within
+  // [0, 1] where the terms are proven not below 0.
+  bool term_over_sum = false;
+  // A deviation's operand that is the exact mean of the elements the sum
+  // the deviation is squared in runs over (x_i − x̄ in Σ (x_i − x̄)²): the
+  // mean's error has no first-order effect on that sum, Σ (x_i − x̄) = 0.
+  int centered = -1;
+  // A product of a value by itself (x·x, x[i]·x[i]): its value a square.
+  bool squares = false;
+  // A quotient Σ a_i·b_i / (sqrt(Σ a_i²)·sqrt(Σ b_i²)) over one count:
+  // within [-1, 1] by the Cauchy–Schwarz inequality.
+  bool cauchy_schwarz = false;
+  int bound_slot = -1;         // an element's: the sum whose bare index it is read at
+  std::string index;           // an element's indices, as the IR writes them
   std::string path;
   std::string word;            // what the node computes, as a reader says it
   std::optional<std::pair<json::Number, json::Number>> place;  // line and column in the code

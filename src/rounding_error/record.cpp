@@ -30,6 +30,18 @@ constexpr std::string_view kRelativeProven =
     "the formula is proven away from 0 on every sub-box that covers the box: the largest over them of the sub-box's "
     "bound of |code - formula| over its smallest |formula|";
 constexpr std::string_view kRelativeNone = "none: the formula is not proven bounded away from 0 on the box";
+constexpr std::string_view kForwardCarried =
+    "each operation's error carried forward with its value, relative to it where the value keeps one sign (the "
+    "operands' relative errors composed, a sum of terms of one sign within their hull and γ(n−1) of its additions), "
+    "met at every operation with the interval enclosure of the error: one rigorous enclosure of the result's error, "
+    "tighter here than the Taylor form";
+constexpr std::string_view kForwardParts =
+    "; each contributor's bound is how much smaller the enclosure is with that operation's rounding taken away, "
+    "and \"higher_order\" what no single rounding accounts for";
+constexpr std::string_view kForwardNoParts =
+    "; the roundings taken away one at a time account for more than the enclosure, so no contributor is listed";
+constexpr std::string_view kForwardPartsPastBudget =
+    "; taking each rounding away would cost more than the search's work, so no contributor is listed";
 // What stopped where the budget ended: the absolute bound's search, the
 // relative bound's, or both.
 constexpr std::string_view kBudgetEnded =
@@ -97,7 +109,16 @@ error_semantics::ErrorBound bound_given(BoundFound found, const json::Value& ran
     parameters.insert_or_assign(json::String(record::kRelativeBasis), text(kRelativeNone));
   }
   parameters.insert_or_assign(json::String(record::kContributors), json::Value(std::move(contributors)));
-  parameters.insert_or_assign(json::String(record::kHigherOrder), json::Value(found.higher_order));
+  parameters.insert_or_assign(json::String(record::kHigherOrder),
+                              found.forward && !found.forward_parts_add_up ? json::Value(nullptr)
+                                                                            : json::Value(found.higher_order));
+  if (found.forward) {
+    const std::string_view parts = found.forward_parts_add_up
+                                       ? kForwardParts
+                                       : (found.forward_parts_in_budget ? kForwardNoParts : kForwardPartsPastBudget);
+    const std::string how = std::string(kForwardCarried) + std::string(parts);
+    parameters.insert_or_assign(json::String(record::kForwardEnclosure), text(how));
+  }
   json::Array discharged;
   for (std::string& obligation : found.obligations) discharged.push_back(json::Value(std::move(obligation)));
   parameters.insert_or_assign(json::String(record::kDischarges), json::Value(std::move(discharged)));

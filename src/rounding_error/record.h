@@ -30,6 +30,9 @@ inline constexpr std::string_view kSearch = "search";
 // Present where the code branches: how each conditional's branch taken the
 // other way is bounded.
 inline constexpr std::string_view kBranches = "branches";
+// Present where the forward enclosure of the error, rather than the Taylor
+// form, gives the bound on the sub-box that sets it: how it is carried.
+inline constexpr std::string_view kForwardEnclosure = "forward_enclosure";
 // Members of each contributor.
 inline constexpr std::string_view kOperation = "operation";
 inline constexpr std::string_view kPath = "path";
@@ -59,6 +62,13 @@ struct BoundFound {
   std::vector<std::pair<const Node*, double>> contributors;
   double total = 0;
   double higher_order = 0;
+  // The forward enclosure of the error gives the bound on the sub-box that
+  // sets it; then the contributors are what it loses without each rounding,
+  // listed where those parts add up to no more than it.
+  bool forward = false;
+  bool forward_parts_add_up = true;
+  // Whether taking each rounding away fit the work one search may spend.
+  bool forward_parts_in_budget = true;
   // What the bound assumes of the library functions the code calls.
   std::vector<std::string> function_assumptions;
   // How each conditional's branch taken the other way is bounded.

@@ -199,11 +199,43 @@ error_semantics::ErrorBound bound_rounding_error(const json::Value& implementati
   BoundFound found;
   found.bound = bound;
   found.relative_bound = relative_bound;
+  // Where the forward enclosure gives the bound, the Taylor form's terms
+  // would not add up to it: each rounding's part is what the enclosure
+  // loses without it, and what no single rounding accounts for is the
+  // rest. Parts that add up to more than the enclosure are not listed.
+  found.forward = worst.forward_taken;
+  found.total = worst.total;
+  found.higher_order = magnitude(worst.remainder[program->root]);
+  if (found.forward) {
+    ranked.clear();
+    std::vector<int> rounding;
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      const bool rounds = worst.rounding[k] > 0 || worst.summation[k] > 0 ||
+                          (nodes[k].kind == Kind::Literal && nodes[k].literal_error > 0);
+      if (worst.evaluated[k] && rounds) rounding.push_back(static_cast<int>(k));
+    }
+    // One evaluation a rounding, within the work one search may spend.
+    found.forward_parts_in_budget = rounding.size() <= kWorkUnits / std::max<std::size_t>(1, evaluator.cost());
+    if (!found.forward_parts_in_budget) rounding.clear();
+    double parts = 0;
+    for (const int k : rounding) {
+      const Evaluation without = evaluator.evaluate_without(last->boxes[argmax].box, static_cast<int>(k));
+      const double part = without.failure ? worst.forward : worst.forward - without.forward;
+      if (part > 0) {
+        ranked.emplace_back(part, static_cast<int>(k));
+        parts += part;
+      }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // The parts are differences of doubles: within a part in 2^40 of the
+    // enclosure they add up to it.
+    found.forward_parts_add_up = found.forward_parts_in_budget && parts <= worst.forward * (1 + 0x1p-40);
+    if (!found.forward_parts_add_up) ranked.clear();
+    found.higher_order = found.forward_parts_add_up ? std::max(0.0, worst.forward - parts) : 0;
+  }
   for (std::size_t i = 0; i < ranked.size() && i < kContributorsShown; ++i) {
     found.contributors.emplace_back(&nodes[ranked[i].second], ranked[i].first);
   }
-  found.total = worst.total;
-  found.higher_order = magnitude(worst.remainder[program->root]);
   found.function_assumptions = program->function_assumptions;
   found.branch_arguments = program->branch_arguments;
   found.has_sum = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.kind == Kind::Sum; });

@@ -41,6 +41,15 @@
 // elements range over their stated interval independently, and its length
 // over its integer range.
 //
+// Beside the Taylor form each operation's error is carried forward relative
+// to its value (computed = exact·(1 + r) + t), which keeps what ties a term
+// to its own sum: a sum of terms of one sign errs relatively within its
+// terms' relative errors and γ(n-1), whatever the spread of the terms. The
+// interval enclosure of each error is met with that form, and the bound on
+// a sub-box is the Taylor form, or the forward enclosure of the result's
+// error where that lies more than 1% below it. A term over its own sum
+// (exp(x_i)/Σ exp(x_j)) lies within [0, 1] where no term is below 0.
+//
 // The bound is refused, with the reason and the operation's place, where a
 // divisor, a logarithm's or square root's operand may reach the edge of its
 // domain, or a value may overflow, on the box; and where the code holds an
