@@ -477,7 +477,9 @@ QZ_API char* qz_result_to_audit_bundle_json(QZ_Context* context, const QZ_Result
  *                        implementation when "implementation" is absent),
  *                        or a record saying why there is none; with
  *                        "refusal" (a string) instead, that record with the
- *                        caller's reason;
+ *                        caller's reason; "lengths" (an object of strings)
+ *                        names each array's length, the count of all its
+ *                        elements;
  *   "arbitrary_functions" a list of names of functions the formula leaves
  *                        arbitrary (the f of a quadrature rule), applied
  *                        before the other parts. Only a result that

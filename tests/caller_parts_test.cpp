@@ -337,6 +337,10 @@ TEST_F(CallerParts, FloatingPointPartsMakeTheErrorTheRoundingBoundOfTheImplement
        "invalid semantic document: caller parts: ranges: `rate_a` has its lower end above its upper end"},
       {R"({"floating_point":{}})",
        "invalid semantic document: caller parts: missing field `ranges` at line 1 column 20"},
+      {R"({"floating_point":{"ranges":{"rate_a":[0,1],"rate_b":[0.5,2]},"lengths":["rate_a"]}})",
+       "invalid semantic document: caller parts: floating_point lengths must be an object naming each array's length"},
+      {R"({"floating_point":{"ranges":{"rate_a":[0,1],"rate_b":[0.5,2]},"lengths":{"x":1}}})",
+       "invalid semantic document: caller parts: floating_point lengths must be an object naming each array's length"},
   };
   for (const auto& [parts, stored] : refused) {
     SCOPED_TRACE(parts);

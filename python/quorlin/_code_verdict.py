@@ -246,7 +246,12 @@ def floating_point_parts(reading: CodeReading, box: Dict[str, List[Any]], compar
                "no library documents") if opaque else not_as_computed(placed)
     if refusal is not None:
         return {"ranges": named, "refusal": refusal}
-    return {"ranges": named, "implementation": placed}
+    # Each array's length by the names the placed IR holds: a length renamed
+    # to anything but a name is no length the bound can tell.
+    renamed = dict(rename or {})
+    lengths = {renamed.get(array, array): renamed.get(length, length) for array, length in reading.lengths}
+    lengths = {array: length for array, length in lengths.items() if isinstance(array, str) and isinstance(length, str)}
+    return {"ranges": named, "implementation": placed, "lengths": lengths}
 
 
 def verify_code(ctx: "Context", theory: Any, code: Any, *, readings: Union[str, Iterable[str]] = (),

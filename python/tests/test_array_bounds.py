@@ -175,6 +175,27 @@ def test_a_term_over_its_own_sum_is_read_within_zero_and_one_only_where_it_is_on
             assert error["parameters"]["absolute_bound"] > 1e3 * tight, other
 
 
+def test_a_sum_over_part_of_the_array_is_no_sum_of_all_its_terms_whatever_its_count_is_named(ctx):
+    # A loop over the first n_x elements, n_x the code's own parameter: x[i]
+    # may lie past them, so the quotient reaches the elements' range over
+    # the smallest sum, and its error with it, whether the count is named
+    # n_x (the name the reader gives an array's length) or m.
+    loop = ("def f(x, i, {n}):\n    s = 0.0\n    for j in range({n}):\n        s += x[j]\n"
+            "    return x[i] / s\n")
+    bounds = [bound_of(ctx, loop.format(n=n), {"x": (1.0, 1000.0), n: (1, 3)})["parameters"]["absolute_bound"]
+              for n in ("n_x", "m")]
+    assert bounds[0] == bounds[1]
+    # x = [1, 1, 999.9], n = 1, i = 2: the quotient 999.9 itself rounds by
+    # up to half an ulp of its binade.
+    assert bounds[0] >= 2.0 ** -53 * 512
+    # The array's length is named apart from the parameter: the product of a
+    # sum and an unrelated count is not the sum times the array's length.
+    theory = quorlin.extract(numpy("x", "np.sum(x) * len(x)")).ir
+    clash = numpy("x, n_x", "np.sum(x) * n_x")
+    assert ctx.verify_code(theory, clash).status is quorlin.Status.DIVERGED
+    assert "length n_x_2" in " ".join(quorlin.extract(clash).assumptions)
+
+
 def test_the_means_error_has_no_first_order_weight_in_the_squared_deviations_from_it(ctx):
     ranges = {"x": (-1, 1), "n_x": (1, 1000)}
 

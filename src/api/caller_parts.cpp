@@ -32,6 +32,8 @@ constexpr std::string_view kMembers[] = {kAssumptionsMember,        kReconstruct
 constexpr std::string_view kRangesMember = "ranges";
 constexpr std::string_view kImplementationMember = "implementation";
 constexpr std::string_view kRefusalMember = "refusal";
+constexpr std::string_view kLengthsMember = "lengths";
+constexpr std::string_view kLengthsNoObject = "floating_point lengths must be an object naming each array's length";
 
 constexpr std::string_view kCallerParts = "caller parts: ";
 constexpr std::string_view kNotAnObject = "caller parts must be a JSON object";
@@ -85,9 +87,20 @@ error_semantics::ErrorBound floating_point_error(const VerificationResult& resul
       discharged.emplace_back(kFloatingReductionObligation);
     }
   }
+  rounding_error::ArrayLengths lengths;
+  if (parts.lengths) {
+    const json::Object* stated = parts.lengths->if_object();
+    if (!stated) refuse(kLengthsNoObject);
+    for (const json::Member& m : *stated) {
+      const json::String* name = m.value.if_string();
+      if (!name) refuse(kLengthsNoObject);
+      lengths.emplace(std::string(m.key.view()), std::string(name->view()));
+    }
+  }
   try {
     return rounding_error::bound_rounding_error(parts.implementation ? *parts.implementation : implementation,
-                                                parts.ranges, discharged, withheld);
+                                                parts.ranges, discharged, withheld, rounding_error::RoundingModel(),
+                                                lengths);
   } catch (const QuorlinError& error) {
     // Ranges that are no box, in the words of the parts' other refusals.
     refuse(error.payload());
@@ -169,6 +182,7 @@ RecordSchema<api::FloatingPointParts> Codec<api::FloatingPointParts>::describe()
       required(api::kRangesMember, &P::ranges),
       optional_omittable(api::kImplementationMember, &P::implementation),
       optional_omittable(api::kRefusalMember, &P::refusal),
+      optional_omittable(api::kLengthsMember, &P::lengths),
   }};
 }
 

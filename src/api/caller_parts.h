@@ -27,11 +27,14 @@ namespace quorlin::api {
 // and "column"), which must be the same expression once those are dropped;
 // or "refusal", the caller's reason no bound can be asked for (code it read
 // as a formula its library does not compute it by), which the result's
-// error then states.
+// error then states. Optionally "lengths", an object naming for an array
+// the name of its length, the count of all its elements (as
+// rounding_error::ArrayLengths reads it).
 struct FloatingPointParts {
   json::Value ranges;
   std::optional<json::Value> implementation;
   std::optional<std::string> refusal;
+  std::optional<json::Value> lengths;
 };
 
 // The parts, as the caller writes them: a JSON object whose members are all

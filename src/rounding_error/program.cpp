@@ -81,7 +81,8 @@ std::string index_path(const std::string& path, std::size_t index) {
 // The IR read into nodes, operands before the node that reads them.
 class Reader {
  public:
-  Reader(const RoundingModel& model, std::vector<Name>& names) : model_(model), names_(names) {}
+  Reader(const RoundingModel& model, std::vector<Name>& names, const ArrayLengths& lengths)
+      : model_(model), names_(names), lengths_of_(lengths) {}
 
   Program read(const json::Value& implementation) {
     collect_lengths(implementation, false, lengths_);
@@ -711,8 +712,8 @@ class Reader {
   }
 
   // Whether `term` is one term of the sum `sum`: the sum runs from 1 to
-  // n_x, the length the code's reader names for each array x its body
-  // reads, its body reads elements only at its bare index, and `term` is
+  // the length the caller states for each array x its body reads (all its
+  // elements), its body reads elements only at its bare index, and `term` is
   // the body with every element read at one index of the same arrays, by
   // the same operations on the same names, literals and largest or smallest
   // elements. That index picks an element of the arrays, all of which the
@@ -744,7 +745,8 @@ class Reader {
       }
       if (x.kind == Kind::Element) {
         if (x.slot != y.slot || x.bound_slot >= 0 || y.bound_slot != s.slot) return false;
-        if (length_name != "n_" + names_[x.slot].name) return false;
+        const auto stated = lengths_of_.find(names_[x.slot].name);
+        if (stated == lengths_of_.end() || stated->second != length_name) return false;
         if (index && *index != x.index) return false;
         index = x.index;
         elements = true;
@@ -757,6 +759,7 @@ class Reader {
 
   const RoundingModel& model_;
   std::vector<Name>& names_;
+  const ArrayLengths& lengths_of_;
   Program program_;
   std::map<std::pair<std::string, bool>, int> slots_;
   std::set<std::string, std::less<>> lengths_;
@@ -767,8 +770,9 @@ class Reader {
 
 }  // namespace
 
-Program read_program(const json::Value& implementation, const RoundingModel& model, std::vector<Name>& names) {
-  return Reader(model, names).read(implementation);
+Program read_program(const json::Value& implementation, const RoundingModel& model, std::vector<Name>& names,
+                     const ArrayLengths& lengths) {
+  return Reader(model, names, lengths).read(implementation);
 }
 
 // Where a node stands, as a reader finds it.

@@ -3,6 +3,7 @@
 // (model.h) how far it errs.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -83,6 +84,10 @@ struct Node {
   std::optional<std::string> callee;                           // the call the code writes, as it names it
 };
 
+// The length the caller states for each array, by the IR's names: the name
+// standing for the count of all its elements.
+using ArrayLengths = std::map<std::string, std::string, std::less<>>;
+
 // A name the code reads: a scalar, an array's elements or a length a sum
 // runs to, and the range the caller states for it.
 struct Name {
@@ -106,7 +111,8 @@ struct Program {
 
 // The implementation read into a program, the names it reads appended to
 // `names`. Throws Unreadable for what the bound does not read.
-Program read_program(const json::Value& implementation, const RoundingModel& model, std::vector<Name>& names);
+Program read_program(const json::Value& implementation, const RoundingModel& model, std::vector<Name>& names,
+                     const ArrayLengths& lengths = {});
 
 // Where a node stands, as a reader finds it: "the addition at line 3, column
 // 20", or at its path in the IR where the code's place is not known.

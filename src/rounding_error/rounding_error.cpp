@@ -108,12 +108,12 @@ std::string unreadable_reason(const json::Value& implementation, const Unreadabl
 error_semantics::ErrorBound bound_rounding_error(const json::Value& implementation, const json::Value& ranges,
                                                  const std::vector<std::string>& obligations,
                                                  const std::optional<std::string>& withheld,
-                                                 const RoundingModel& model) {
+                                                 const RoundingModel& model, const ArrayLengths& lengths) {
   std::vector<Name> names;
   std::optional<Program> program;
   std::optional<std::string> unreadable;
   try {
-    program.emplace(read_program(implementation, model, names));
+    program.emplace(read_program(implementation, model, names, lengths));
   } catch (const Unreadable& refusal) {
     unreadable = unreadable_reason(implementation, refusal);
   }

@@ -64,6 +64,7 @@
 #include "error_semantics/error_bound.h"
 #include "json/value.h"
 #include "rounding_error/model.h"
+#include "rounding_error/program.h"
 
 namespace quorlin::rounding_error {
 
@@ -101,10 +102,16 @@ inline constexpr std::string_view kAssumeRealEquality =
 // that does not show the code computing the formula): the ranges are read,
 // and the record is that reason's. The rounding model is the library's own
 // unless another is given.
+// `lengths` names, for an array, the name of its length: the count of all its
+// elements, so that a sum from 1 to that name runs over each of them and an
+// element read at any index Python accepts is one of its terms. Only a
+// length stated so is taken as one; a sum to any other name may run over
+// part of the array.
 error_semantics::ErrorBound bound_rounding_error(const json::Value& implementation, const json::Value& ranges,
                                                  const std::vector<std::string>& obligations,
                                                  const std::optional<std::string>& withheld = std::nullopt,
-                                                 const RoundingModel& model = RoundingModel());
+                                                 const RoundingModel& model = RoundingModel(),
+                                                 const ArrayLengths& lengths = {});
 
 // The record that says why no bound is given.
 error_semantics::ErrorBound bound_not_given(std::string reason);

@@ -352,4 +352,5 @@ def read_code(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: O
         raise _refused(refusal, source) from None
     except RecursionError:
         raise _refusal("TOO_LARGE", "the code nests too deeply to be read") from None
-    return CodeReading(ir, request, decisions, sha, reader.function.name, parameters, placed)
+    lengths = tuple((reader.array_names[python], length) for python, length in reader.length_names.items())
+    return CodeReading(ir, request, decisions, sha, reader.function.name, parameters, placed, lengths=lengths)

@@ -13,7 +13,8 @@ from __future__ import annotations
 import ast
 import dataclasses
 import sys
-from typing import TYPE_CHECKING, Any, Callable, Dict, FrozenSet, List, Optional, Sequence, Set, Tuple, Union
+from typing import (TYPE_CHECKING, AbstractSet, Any, Callable, Dict, FrozenSet, List, Optional, Sequence, Set, Tuple,
+                    Union)
 
 from .._functions import BY_CALLEE
 from .ir import _flatten_chains, _Inliner, _inlined_size, _Nesting, _node
@@ -223,6 +224,9 @@ class ReaderBase:
         def paper_name(self, python_name: str, node: ast.AST) -> str:  # names
             ...
 
+        def text_names(self) -> FrozenSet[str]:  # names
+            ...
+
         def lookup(self, node: ast.Name, env: Dict[str, _Value]) -> _Value:  # names
             ...
 
@@ -269,9 +273,9 @@ class ReaderBase:
 
     # -- fresh names ---------------------------------------------------------
 
-    def fresh(self, base: str) -> str:
+    def fresh(self, base: str, avoiding: AbstractSet[str] = frozenset()) -> str:
         name, k = base, 2
-        while name in self.used:
+        while name in self.used or name in avoiding:
             name, k = f"{base}_{k}", k + 1
         self.used.add(name)
         return name

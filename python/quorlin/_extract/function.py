@@ -247,7 +247,10 @@ class TopOfText(ReaderBase):
         return result, tuple(p.arg for p in parameters)
 
     def array_parameter(self, python_name: str, name: str, node: ast.AST) -> _Array:
-        length = self.shared_lengths.get(python_name) or self.fresh(f"n_{name}")
+        # A length is named apart from every name the text gives a value of
+        # its own (a parameter or constant n_x beside the array x), which
+        # the formula reads as another free name.
+        length = self.shared_lengths.get(python_name) or self.fresh(f"n_{name}", self.text_names())
         self.length_names[python_name] = length
         self.array_names[python_name] = name
         length_ir = _free(length)

@@ -9,7 +9,7 @@ and lengths (LENGTH)."""
 from __future__ import annotations
 
 import ast
-from typing import Dict, List, Optional, Sequence
+from typing import Dict, FrozenSet, List, Optional, Sequence
 
 from .._paper_tex import GREEK
 from .base import ReaderBase
@@ -139,6 +139,12 @@ class Names(ReaderBase):
             raise _Refusal("REBOUND_GLOBAL", node, f"{node.id}: the text {self.how_bound(binding.nodes)}, so its "
                            "value when the function runs is not known",
                            "bind it one way only, giving each other binding a name of its own")
+
+    def text_names(self) -> FrozenSet[str]:
+        """The names the formula may read as free names of the text's own:
+        the function's parameters and the constants at its top, as the
+        formula writes them."""
+        return frozenset(_paper_name(name) for name in [*self.parameter_names, *self.module_constants])
 
     def paper_name(self, python_name: str, node: ast.AST) -> str:
         name = _paper_name(python_name)

@@ -73,6 +73,10 @@ class CodeReading:
     #: The arrays counted from another origin than 1 (the code's element 0
     #: the paper's element at the origin), each with its origin.
     origins: Tuple[Tuple[str, int], ...] = ()
+    #: Each array the function takes, by the formula's name for it, with
+    #: the name of its length (n_x): the count of its elements, which a sum
+    #: to that name runs over whole.
+    lengths: Tuple[Tuple[str, str], ...] = ()
 
     @property
     def assumptions(self) -> Tuple[str, ...]:

@@ -124,8 +124,9 @@ EXTRACTION_RULES: Tuple[ExtractionRule, ...] = (
                    "nowhere, counted from 0: `x[i]` as x_i", "`x[i]` read as x_{i+1}: Python counts from 0, the paper "
                    "from 1; x counted from 0, as the paper's sums run: Python's x[0] is the paper's x_0",
                    assumption=True),
-    ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`", "the free name n_x", "`len(x)` read as the free name n_x",
-                   assumption=True),
+    ExtractionRule("LENGTH", "`len(x)`, `x.size`, `x.shape[0]`",
+                   "the free name n_x (n_x_2 where the code gives n_x a value of its own, a parameter or constant)",
+                   "`len(x)` read as the free name n_x", assumption=True),
     ExtractionRule("NUMPY_REDUCTION", "`np.sum`, `np.mean`, `np.prod`, `np.dot`, `a @ b`, `np.linalg.norm` (2-norm), "
                    "`np.trapezoid`, `np.trapz`, `np.average` (with or without `weights=`), `np.var`, `np.std` "
                    "(with or without `ddof=`), `x.sum()`, `x.mean()`, "
