@@ -53,6 +53,9 @@ def code_arguments(result: "Result", extraction: Any,
         return paired.get(renamed, renamed)
 
     lengths = {array: bound for bound, arrays in _indexed_by_bounds(extraction.ir, {}).items() for array in arrays}
+    # The length the reading named for each array it takes (n_x, or n_x_2
+    # beside a name n_x of the code's own).
+    stated = dict(getattr(extraction, "lengths", ()))
     # The witness lists an array by the paper's index, element k at place
     # k; the code's element 0 is the paper's first, x_1 where its sums
     # start at 1.
@@ -78,7 +81,7 @@ def code_arguments(result: "Result", extraction: Any,
         if isinstance(value, list):
             # The length a sum over the array runs to, or the one the code
             # reads of it otherwise (y[-1], len(y) outside a sum).
-            own = lengths.get(name, f"n_{name}")
+            own = lengths.get(name, stated.get(name, f"n_{name}"))
             length = point.get(witness_name(own))
             start = counted[name] if name in counted else origins.get(name, 1)
             if length is None:

@@ -246,7 +246,7 @@ def extract(func_or_source: Union[Callable[..., Any], str, bytes], *, entry: Opt
             formula.close()
     ir_hash, tex = _with_context(ctx, measure)
     return Extraction(ir, reading.request, reading.decisions, reading.source_sha256, reading.entry,
-                      reading.parameters, reading.placed, reading.origins, ir_hash=ir_hash, tex=tex)
+                      reading.parameters, reading.placed, reading.origins, reading.lengths, ir_hash=ir_hash, tex=tex)
 
 
 def _without_places(node: Dict[str, Any]) -> Dict[str, Any]:
