@@ -31,7 +31,7 @@ from ._assumption_texts import _pairs
 from ._assumption_texts import _renamed as _renamed
 from ._assumption_texts import _spelled
 from ._assumption_texts import extracted_parts
-from ._display import _as_rendered, shown_tex
+from ._display import _NOTHING, _rewrites, shown_tex
 from ._floating_point import summary, summary_latex
 from ._handles import _R, JsonInput as JsonInput
 from ._handles import _arbitrary_names as _arbitrary_names
@@ -367,7 +367,8 @@ def _shown(ir: Any, library_tex: Callable[[], str], ctx: Optional[Context] = Non
     sums' bounds as written (see _display), rendered on ``ctx`` or a context
     of its own; ``library_tex()``, the library's own text, where the
     renderer refuses the copy."""
-    if _as_rendered(ir):
+    rewrites = _rewrites(ir)
+    if rewrites == _NOTHING:
         # Nothing to rewrite: the library's own text is the one shown (its
         # renderer's, which RENDER_TEX writes too), with no request made.
         return library_tex()
@@ -377,7 +378,7 @@ def _shown(ir: Any, library_tex: Callable[[], str], ctx: Optional[Context] = Non
             response = context.kernel({"kernel": "B", "operation": "RENDER_TEX", "expression": expression})
             tex: str = response["result"]["tex"]
             return tex
-        return shown_tex(ir, render)
+        return shown_tex(ir, render, rewrites)
     try:
         return _with_context(ctx, shown)
     except QuorlinError:

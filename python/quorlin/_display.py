@@ -278,13 +278,7 @@ def _rewrites(ir: Any) -> int:
     return found
 
 
-def _as_rendered(ir: Any) -> bool:
-    """Whether the formula is shown as the library renders it: shown_tex has
-    nothing to rewrite in it."""
-    return _rewrites(ir) == _NOTHING
-
-
-def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
+def shown_tex(ir: Any, render: Callable[[Any], str], rewrites: Optional[int] = None) -> str:
     """The TeX a display shows for the formula ``ir``: ``render(ir)``, the
     library's rendering, with integral numbers written as integers and each
     finite sum's or product's bound written inclusive (``\\sum_{i=1}^{n}``,
@@ -296,8 +290,12 @@ def shown_tex(ir: Any, render: Callable[[Any], str]) -> str:
     Each bound and comparison is found in the rendering by a placeholder
     name that the formula does not hold, rendered in its place; where a
     placeholder is not found exactly once (a name whose rendering happens to
-    spell it), the formula is left as the library writes it."""
-    rewrites = _rewrites(ir)
+    spell it), the formula is left as the library writes it.
+
+    ``rewrites`` is what _rewrites finds in ``ir``, where the caller has
+    looked already (to show the library's own text where it is _NOTHING)."""
+    if rewrites is None:
+        rewrites = _rewrites(ir)
     if rewrites == _NOTHING:
         return render(ir)
     whole = _with_integers(ir)

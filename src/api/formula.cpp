@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -352,7 +353,11 @@ VerificationResult Formula::verify_against(const Formula& theory, const Formula&
   const json::Value& theory_payload = theory.document().payload;
   const json::Value& implementation_payload = implementation.document().payload;
   const ComparedSide theory_side(theory_payload);
-  const ComparedSide implementation_side(implementation_payload);
+  // A formula compared with itself (how a side's IR is read) is written
+  // once: both sides are the one side.
+  std::optional<ComparedSide> other_side;
+  const ComparedSide& implementation_side =
+      &theory == &implementation ? theory_side : other_side.emplace(implementation_payload);
   const std::pmr::string& theory_text = theory_side.text;
   const std::pmr::string& implementation_text = implementation_side.text;
   const bool same_form = theory_text == implementation_text;

@@ -3,6 +3,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -87,6 +88,26 @@ Undecided holding(std::string_view name, std::string_view tail) {
   return not_computed(std::move(what));
 }
 
+// The exact value of a double: a finite double is an integer of at most 53
+// bits times a power of two, built so from its parts, without the generic
+// conversion's bit-by-bit loop. The integer is odd (or the double 0), so
+// the fraction is in lowest terms as built.
+Rational exact_value(double value) {
+  if (!std::isfinite(value)) return Rational(value);  // the generic conversion's own refusal
+  if (value == 0) return Rational(0);
+  int exponent = 0;
+  auto significand = static_cast<std::int64_t>(std::ldexp(std::frexp(value, &exponent), 53));
+  exponent -= 53;
+  const int zeros = std::countr_zero(static_cast<std::uint64_t>(significand < 0 ? -significand : significand));
+  significand >>= zeros;
+  exponent += zeros;
+  Integer top(significand);
+  if (exponent >= 0) return Rational(top << exponent);
+  Integer bottom(1);
+  bottom <<= -exponent;
+  return Rational(std::move(top), std::move(bottom));
+}
+
 double below(double value) { return std::nextafter(value, -kInfinity); }
 double above(double value) { return std::nextafter(value, kInfinity); }
 
@@ -109,11 +130,11 @@ Bounds outward(const Rational& value) {
   const double nearest = value.convert_to<double>();
   if (!std::isfinite(nearest)) throw unbounded();
   Bounds bounds{nearest, nearest};
-  for (int step = 0; Rational(bounds.lower) > value; ++step) {
+  for (int step = 0; exact_value(bounds.lower) > value; ++step) {
     if (step == 2) throw unbounded();
     bounds.lower = below(bounds.lower);
   }
-  for (int step = 0; Rational(bounds.upper) < value; ++step) {
+  for (int step = 0; exact_value(bounds.upper) < value; ++step) {
     if (step == 2) throw unbounded();
     bounds.upper = above(bounds.upper);
   }
@@ -143,7 +164,7 @@ class Number {
     if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower <= upper)) throw unbounded();
     Number number;
     if (lower == upper) {
-      Rational value(lower);
+      Rational value = exact_value(lower);
       if (fits(value)) number.exact_ = std::move(value);
     }
     number.settled_ = true;
