@@ -14,14 +14,12 @@ comparison's own search ends at its first point, the call searches once.
 """
 
 import json
-import os
 import statistics
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-SOURCE_DIR = Path(__file__).resolve().parents[2]
+from per_call import SOURCE_DIR, median_ns, run
+
 
 SECANT = r"b - \frac{f(b)·(b - a)}{f(b) - f(a)}"
 SECANT_SLIP = r"b - \frac{f(a)·(b - a)}{f(b) - f(a)}"
@@ -63,23 +61,8 @@ def worker(rounds):
 
                     def call():
                         ctx.verify_pair(theory, implementation, arbitrary=arbitrary).close()
-                for _ in range(max(1, rounds // 10)):
-                    call()
-                times = []
-                for _ in range(rounds):
-                    start = time.process_time_ns()
-                    call()
-                    times.append(time.process_time_ns() - start)
-                medians[f"{name}|{taken}"] = statistics.median(times)
+                medians[f"{name}|{taken}"] = median_ns(call, rounds)
     print(json.dumps(medians))
-
-
-def run(checkout, rounds):
-    environment = dict(os.environ, QUORLIN_LIBRARY=str(checkout / "build" / "libquorlin.so"),
-                       PYTHONPATH=str(checkout / "python"))
-    done = subprocess.run([sys.executable, __file__, "--worker", str(rounds)], env=environment, capture_output=True,
-                          text=True, check=True)
-    return json.loads(done.stdout)
 
 
 def main():
@@ -92,7 +75,7 @@ def main():
     here, there = {}, {}
     for _ in range(turns):
         for side, checkout in ((there, other), (here, SOURCE_DIR)):
-            for key, median in run(checkout, rounds).items():
+            for key, median in run(__file__, checkout, rounds).items():
                 side[key] = min(side.get(key, median), median)
     print(f"{'pair':<20} {'other: plain':>12} {'taken (ms)':>10} {'this: plain':>11} {'taken (ms)':>10} "
           f"{'taken ratio':>11}")

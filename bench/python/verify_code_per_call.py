@@ -16,14 +16,12 @@ turns' medians. The pairs use only what every version of verify_code takes
 """
 
 import json
-import os
 import statistics
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-SOURCE_DIR = Path(__file__).resolve().parents[2]
+from per_call import SOURCE_DIR, median_ns, run
+
 
 MSE = "def mse(y: np.ndarray, p: np.ndarray) -> float:\n    return np.mean((y - p) ** 2)\n"
 MEAN_LOOP = "def mean(x):\n    s = 0.0\n    for i in range(len(x)):\n        s += x[i]\n    return s / len(x)\n"
@@ -56,23 +54,8 @@ def worker(rounds):
         for name, theory, code, options in PAIRS:
             def call():
                 ctx.verify_code(theory, code, **options).close()
-            for _ in range(max(1, rounds // 10)):
-                call()
-            times = []
-            for _ in range(rounds):
-                start = time.process_time_ns()
-                call()
-                times.append(time.process_time_ns() - start)
-            medians[name] = statistics.median(times)
+            medians[name] = median_ns(call, rounds)
     print(json.dumps(medians))
-
-
-def run(checkout, rounds):
-    environment = dict(os.environ, QUORLIN_LIBRARY=str(checkout / "build" / "libquorlin.so"),
-                       PYTHONPATH=str(checkout / "python"))
-    done = subprocess.run([sys.executable, __file__, "--worker", str(rounds)], env=environment, capture_output=True,
-                          text=True, check=True)
-    return json.loads(done.stdout)
 
 
 def main():
@@ -92,7 +75,7 @@ def main():
     sides = [{} for _ in checkouts]
     for _ in range(turns):
         for side, checkout in zip(sides, checkouts):
-            for name, median in run(checkout, rounds).items():
+            for name, median in run(__file__, checkout, rounds).items():
                 side[name] = min(side.get(name, median), median)
     there, compared = sides[0], sides[1:]
     titles = [f"{'other (ms)':>10}"] + [f"{label + ' (ms)':>10} {'ratio':>6}"
