@@ -231,7 +231,8 @@ def floating_point_parts(reading: CodeReading, box: Dict[str, List[Any]], compar
     the ranges (``box``, checked) by the names the code as read holds, and
     the code as read, with the places of its operations, renamed as the
     compared implementation was (a function the code takes as a parameter
-    renamed in its calls); or, for a call the library computes otherwise
+    renamed in its calls), with the name of each array's length, renamed
+    alike; or, for a call the library computes otherwise
     than it is read, the refusal that says so. ``reading`` is the code as
     read before a ``rename`` to expressions of the paper substitutes them,
     and before its arrays are counted from the paper's origins."""
